@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace skyloft {
+
+// Offset of the first byte that does not start a valid UTF-8 sequence, or
+// nothing when the whole text is valid.
+std::optional<std::size_t> first_invalid_utf8(std::string_view bytes);
+
+// Drops every maximal invalid byte sequence and keeps the rest, as the common
+// "ignore" error handler of UTF-8 decoders does.
+std::string drop_invalid_utf8(std::string_view bytes);
+
+// Decodes one code point starting at `pos` of valid UTF-8 and advances `pos`.
+char32_t next_code_point(std::string_view text, std::size_t& pos);
+
+}  // namespace skyloft

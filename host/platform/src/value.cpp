@@ -1,0 +1,170 @@
+#include "skyloft/value.hpp"
+
+#include <cmath>
+#include <fmt/format.h>
+
+#include "skyloft/errors.hpp"
+
+namespace skyloft {
+
+std::string_view kind_name(Kind kind) {
+  switch (kind) {
+    case Kind::Null: return "NoneType";
+    case Kind::Bool: return "bool";
+    case Kind::Int: return "int";
+    case Kind::Float: return "float";
+    case Kind::Text: return "str";
+    case Kind::List: return "list";
+    case Kind::Map: return "dict";
+  }
+  return "unknown";
+}
+
+Value::Value(List list) : data_(Box<List>(std::move(list))) {}
+Value::Value(Map map) : data_(Box<Map>(std::move(map))) {}
+
+namespace {
+[[noreturn]] void wrong_kind(const Value& v, std::string_view wanted) {
+  throw TypeError(fmt::format("expected {}, got {}", wanted, v.kind_name()));
+}
+}  // namespace
+
+bool Value::as_bool() const {
+  if (!is_bool()) wrong_kind(*this, "bool");
+  return std::get<bool>(data_);
+}
+std::int64_t Value::as_int() const {
+  if (!is_int()) wrong_kind(*this, "int");
+  return std::get<std::int64_t>(data_);
+}
+double Value::as_float() const {
+  if (!is_float()) wrong_kind(*this, "float");
+  return std::get<double>(data_);
+}
+const std::string& Value::as_text() const {
+  if (!is_text()) wrong_kind(*this, "str");
+  return std::get<std::string>(data_);
+}
+const List& Value::as_list() const {
+  if (!is_list()) wrong_kind(*this, "list");
+  return std::get<Box<List>>(data_).get();
+}
+List& Value::as_list() {
+  if (!is_list()) wrong_kind(*this, "list");
+  return std::get<Box<List>>(data_).get();
+}
+const Map& Value::as_map() const {
+  if (!is_map()) wrong_kind(*this, "dict");
+  return std::get<Box<Map>>(data_).get();
+}
+Map& Value::as_map() {
+  if (!is_map()) wrong_kind(*this, "dict");
+  return std::get<Box<Map>>(data_).get();
+}
+
+double Value::numeric() const {
+  switch (kind()) {
+    case Kind::Bool: return as_bool() ? 1.0 : 0.0;
+    case Kind::Int: return static_cast<double>(as_int());
+    case Kind::Float: return as_float();
+    default:
+      throw TypeError(fmt::format("a {} value cannot be compared with a number", kind_name()));
+  }
+}
+
+bool Value::is_set() const {
+  switch (kind()) {
+    case Kind::Null: return false;
+    case Kind::Bool: return as_bool();
+    case Kind::Int: return as_int() != 0;
+    case Kind::Float: return as_float() != 0.0 || std::isnan(as_float());
+    case Kind::Text: return !as_text().empty();
+    case Kind::List: return !as_list().empty();
+    case Kind::Map: return !as_map().empty();
+  }
+  return false;
+}
+
+std::size_t Value::length() const {
+  switch (kind()) {
+    case Kind::Text: return as_text().size();
+    case Kind::List: return as_list().size();
+    case Kind::Map: return as_map().size();
+    default:
+      throw TypeError(fmt::format("object of type '{}' has no len()", kind_name()));
+  }
+}
+
+bool operator==(const Value& a, const Value& b) {
+  if (a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case Kind::Null: return true;
+    case Kind::Bool: return a.as_bool() == b.as_bool();
+    case Kind::Int: return a.as_int() == b.as_int();
+    case Kind::Float: {
+      const double x = a.as_float();
+      const double y = b.as_float();
+      if (std::isnan(x) || std::isnan(y)) return std::isnan(x) && std::isnan(y);
+      return x == y && std::signbit(x) == std::signbit(y);
+    }
+    case Kind::Text: return a.as_text() == b.as_text();
+    case Kind::List: return a.as_list() == b.as_list();
+    case Kind::Map: return a.as_map() == b.as_map();
+  }
+  return false;
+}
+
+Map::Map(std::initializer_list<Entry> entries) {
+  for (const auto& entry : entries) set(entry.first, entry.second);
+}
+
+const Value* Map::find(std::string_view key) const {
+  for (const auto& entry : entries_) {
+    if (entry.first == key) return &entry.second;
+  }
+  return nullptr;
+}
+
+Value* Map::find(std::string_view key) {
+  for (auto& entry : entries_) {
+    if (entry.first == key) return &entry.second;
+  }
+  return nullptr;
+}
+
+const Value& Map::at(std::string_view key) const {
+  if (const Value* v = find(key)) return *v;
+  throw KeyError(fmt::format("'{}'", key));
+}
+
+Value& Map::at(std::string_view key) {
+  if (Value* v = find(key)) return *v;
+  throw KeyError(fmt::format("'{}'", key));
+}
+
+void Map::set(std::string key, Value value) {
+  if (Value* existing = find(key)) {
+    *existing = std::move(value);
+    return;
+  }
+  entries_.emplace_back(std::move(key), std::move(value));
+}
+
+bool Map::erase(std::string_view key) {
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    if (it->first == key) {
+      entries_.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<std::string> Map::keys() const {
+  std::vector<std::string> out;
+  out.reserve(entries_.size());
+  for (const auto& entry : entries_) out.push_back(entry.first);
+  return out;
+}
+
+}  // namespace skyloft

@@ -1,0 +1,124 @@
+#include "wing_generate_cfd_mesh/value_conversions.hpp"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <fmt/format.h>
+#include <limits>
+#include <string>
+
+#include "skyloft/errors.hpp"
+
+namespace skyloft::wing {
+namespace {
+
+std::string_view trim(std::string_view text) {
+  const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+[[noreturn]] void cannot_convert(const Value& value, std::string_view what, std::string_view target) {
+  std::string shown = value.is_text() ? fmt::format("'{}'", value.as_text()) : std::string(value.kind_name());
+  throw ConversionError(fmt::format("{}: cannot convert {} to {}", what, shown, target));
+}
+
+bool parse_whole(std::string_view text, std::int64_t& out) {
+  text = trim(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return false;
+  const auto res = std::from_chars(text.data(), text.data() + text.size(), out);
+  return res.ec == std::errc() && res.ptr == text.data() + text.size();
+}
+
+bool parse_floating(std::string_view text, double& out) {
+  text = trim(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return false;
+  std::string lowered;
+  for (const char c : text) lowered += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const bool negative = !lowered.empty() && lowered.front() == '-';
+  const std::string_view word = negative ? std::string_view(lowered).substr(1) : std::string_view(lowered);
+  if (word == "inf" || word == "infinity") {
+    out = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    return true;
+  }
+  if (word == "nan") {
+    out = std::numeric_limits<double>::quiet_NaN();
+    return true;
+  }
+  // from_chars would read hexadecimal-looking or partial texts differently;
+  // only plain decimal digits, a point and an exponent are numbers here.
+  for (const char c : word) {
+    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == 'e' || c == '-' || c == '+')) return false;
+  }
+  const auto res = std::from_chars(text.data(), text.data() + text.size(), out);
+  return res.ec == std::errc() && res.ptr == text.data() + text.size();
+}
+
+}  // namespace
+
+std::int64_t to_whole(const Value& value, std::string_view what) {
+  switch (value.kind()) {
+    case Kind::Int: return value.as_int();
+    case Kind::Float: {
+      const double d = value.as_float();
+      if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) cannot_convert(value, what, "int");
+      return static_cast<std::int64_t>(std::trunc(d));
+    }
+    case Kind::Text: {
+      std::int64_t out = 0;
+      if (!parse_whole(value.as_text(), out)) cannot_convert(value, what, "int");
+      return out;
+    }
+    default: cannot_convert(value, what, "int");
+  }
+}
+
+double to_floating(const Value& value, std::string_view what) {
+  switch (value.kind()) {
+    case Kind::Float: return value.as_float();
+    case Kind::Int: return static_cast<double>(value.as_int());
+    case Kind::Text: {
+      double out = 0.0;
+      if (!parse_floating(value.as_text(), out)) cannot_convert(value, what, "float");
+      return out;
+    }
+    default: cannot_convert(value, what, "float");
+  }
+}
+
+const Value& input_value(const BaseSkill& skill, std::string_view name) {
+  if (const Value* v = skill.inputs.find(name)) return *v;
+  throw KeyError(fmt::format("input '{}' is missing", name));
+}
+
+const Value& adv_value(const BaseSkill& skill, std::string_view name) {
+  const Value* entry = skill.adv_params.find(name);
+  if (entry == nullptr) throw KeyError(fmt::format("advanced setting '{}' is missing", name));
+  if (!entry->is_map()) {
+    throw TypeError(fmt::format("advanced setting '{}' is not a mapping with a \"value\"", name));
+  }
+  const Value* value = entry->as_map().find("value");
+  if (value == nullptr) throw KeyError(fmt::format("advanced setting '{}' has no \"value\"", name));
+  return *value;
+}
+
+std::int64_t input_whole(const BaseSkill& skill, std::string_view name) {
+  return to_whole(input_value(skill, name), fmt::format("input '{}'", name));
+}
+
+double input_floating(const BaseSkill& skill, std::string_view name) {
+  return to_floating(input_value(skill, name), fmt::format("input '{}'", name));
+}
+
+std::int64_t adv_whole(const BaseSkill& skill, std::string_view name) {
+  return to_whole(adv_value(skill, name), fmt::format("advanced setting '{}'", name));
+}
+
+double adv_floating(const BaseSkill& skill, std::string_view name) {
+  return to_floating(adv_value(skill, name), fmt::format("advanced setting '{}'", name));
+}
+
+}  // namespace skyloft::wing

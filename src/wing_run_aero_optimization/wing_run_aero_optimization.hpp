@@ -1,0 +1,13 @@
+#pragma once
+
+#include "wing_generate_cfd_mesh/skill_metadata.hpp"
+
+namespace skyloft::wing {
+
+// run-aero-optimization: the aerodynamic shape optimization of a meshed wing case.
+class WingRunAeroOptimization : public WingSkill {
+ public:
+  WingRunAeroOptimization(Framework& framework, std::shared_ptr<const HostBindings> host);
+};
+
+}  // namespace skyloft::wing

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "wing_generate_cfd_mesh/skill_metadata.hpp"
+
+namespace skyloft::wing {
+
+// run-aero-simulation: the flow solution of a meshed wing case.
+class WingRunAeroSimulation : public WingSkill {
+ public:
+  WingRunAeroSimulation(Framework& framework, std::shared_ptr<const HostBindings> host);
+};
+
+}  // namespace skyloft::wing
