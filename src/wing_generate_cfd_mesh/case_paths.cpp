@@ -43,6 +43,19 @@ bool path_exists(const std::string& path) {
   return stat_path(path, info);
 }
 
+List missing_entries(std::string_view case_dir, const std::vector<std::string_view>& relative_paths) {
+  List missing;
+  for (const std::string_view relative : relative_paths) {
+    std::string path = join_path(case_dir, relative);
+    if (!path_exists(path)) missing.emplace_back(std::move(path));
+  }
+  return missing;
+}
+
+std::string plots_entry(std::string_view case_dir, std::string_view file_name) {
+  return join_path(case_folder_name(case_dir), "plots", file_name);
+}
+
 void remove_file(const std::string& path) {
   if (::unlink(path.c_str()) != 0) {
     throw FileError(fmt::format("cannot remove {}: {}", path, std::strerror(errno)));

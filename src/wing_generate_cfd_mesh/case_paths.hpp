@@ -4,6 +4,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "skyloft/value.hpp"
 
 namespace skyloft::wing {
 
@@ -25,6 +28,16 @@ bool is_regular_file(const std::string& path);
 bool is_directory(const std::string& path);
 // Any kind of entry; a dangling link counts as missing.
 bool path_exists(const std::string& path);
+
+// The full paths (case directory joined with each relative path) of the
+// entries that do not exist, in the order given: what a run review lists in
+// its note when outputs are missing.
+List missing_entries(std::string_view case_dir, const std::vector<std::string_view>& relative_paths);
+
+// How a review names a figure: the case folder's own name, "plots" and the
+// file name joined with "/" ("plots/<file>" when the case directory ends
+// with "/").
+std::string plots_entry(std::string_view case_dir, std::string_view file_name);
 
 // Removes one file; a FileError names the path when that fails.
 void remove_file(const std::string& path);

@@ -24,17 +24,25 @@ std::string_view trim(std::string_view text) {
   throw ConversionError(fmt::format("{}: cannot convert {} to {}", what, shown, target));
 }
 
+// Drops one leading "+", which from_chars does not take; a second sign
+// after it ("+-5") is left in place and so rejected.
+std::string_view drop_plus(std::string_view text) {
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) return {};
+  }
+  return text;
+}
+
 bool parse_whole(std::string_view text, std::int64_t& out) {
-  text = trim(text);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  text = drop_plus(trim(text));
   if (text.empty()) return false;
   const auto res = std::from_chars(text.data(), text.data() + text.size(), out);
   return res.ec == std::errc() && res.ptr == text.data() + text.size();
 }
 
 bool parse_floating(std::string_view text, double& out) {
-  text = trim(text);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  text = drop_plus(trim(text));
   if (text.empty()) return false;
   std::string lowered;
   for (const char c : text) lowered += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -89,6 +97,9 @@ double to_floating(const Value& value, std::string_view what) {
   }
 }
 
+std::string input_label(std::string_view name) { return fmt::format("input '{}'", name); }
+std::string adv_label(std::string_view name) { return fmt::format("advanced setting '{}'", name); }
+
 const Value& input_value(const BaseSkill& skill, std::string_view name) {
   if (const Value* v = skill.inputs.find(name)) return *v;
   throw KeyError(fmt::format("input '{}' is missing", name));
@@ -106,19 +117,19 @@ const Value& adv_value(const BaseSkill& skill, std::string_view name) {
 }
 
 std::int64_t input_whole(const BaseSkill& skill, std::string_view name) {
-  return to_whole(input_value(skill, name), fmt::format("input '{}'", name));
+  return to_whole(input_value(skill, name), input_label(name));
 }
 
 double input_floating(const BaseSkill& skill, std::string_view name) {
-  return to_floating(input_value(skill, name), fmt::format("input '{}'", name));
+  return to_floating(input_value(skill, name), input_label(name));
 }
 
 std::int64_t adv_whole(const BaseSkill& skill, std::string_view name) {
-  return to_whole(adv_value(skill, name), fmt::format("advanced setting '{}'", name));
+  return to_whole(adv_value(skill, name), adv_label(name));
 }
 
 double adv_floating(const BaseSkill& skill, std::string_view name) {
-  return to_floating(adv_value(skill, name), fmt::format("advanced setting '{}'", name));
+  return to_floating(adv_value(skill, name), adv_label(name));
 }
 
 }  // namespace skyloft::wing

@@ -4,6 +4,7 @@
 // whole-number and floating conversions the phases apply to them.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "skyloft/value.hpp"
@@ -19,6 +20,11 @@ std::int64_t to_whole(const Value& value, std::string_view what);
 // Floating conversion: a floating-point number unchanged, a whole number
 // widened, a text holding a decimal number (blanks around it allowed).
 double to_floating(const Value& value, std::string_view what);
+
+// How conversion failures name what was converted: "input 'x'" and
+// "advanced setting 'x'".
+std::string input_label(std::string_view name);
+std::string adv_label(std::string_view name);
 
 // The input of that name; a KeyError names a missing one.
 const Value& input_value(const BaseSkill& skill, std::string_view name);

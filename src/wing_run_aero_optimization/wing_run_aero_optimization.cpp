@@ -6,8 +6,41 @@ namespace {
 SkillDeclaration declaration() {
   return SkillDeclaration{
       "run-aero-optimization",
-      "TODO description",
-      {},
+      "Run aerodynamic shape optimization for a wing case after mesh generation.",
+      {
+          {"angle_of_attack", "float", Value(2.0), "Initial freestream angle of attack in degrees."},
+          {"airfoil_profiles", "list[str]", prereq_reference("airfoil_profiles"),
+           "Section airfoil profile names ordered root to tip. These are used to fit CST coefficients when "
+           "`cst_coeffs` is not provided."},
+          {"mach_number", "float", prereq_reference("mach_number"),
+           "Freestream Mach number. If not provided, inherit it from the pre_req skill: generate-cfd-mesh."},
+          {"reynolds_number", "float", prereq_reference("reynolds_number"),
+           "Freestream Reynolds number. If not provided, inherit it from the pre_req skill: generate-cfd-mesh."},
+          {"optimizer", "str", Value("SLSQP"),
+           "Optimization algorithm to use. Defaults to SLSQP; supported values are SLSQP, IPOPT, and SNOPT."},
+          {"lift_constraint", "float", Value(0.5), "Target lift coefficient equality constraint."},
+          {"le_radius_constraint", "float", Value(0.7),
+           "Lower bound on normalized leading-edge radius. Set to a negative value to disable it."},
+          {"thickness_constraint", "float", Value(0.5),
+           "Lower bound on normalized wing section thickness. Set to a negative value to disable it."},
+          {"volume_constraint", "float", Value(1.0),
+           "Lower bound on normalized wing volume. Set to a negative value to disable it."},
+          {"max_opt_iters", "int", Value(100), "Maximum number of optimization iterations."},
+          {"cst_coeffs", "list[float]", Value(),
+           "Flattened wing CST coefficients ordered section by section as `[upper..., lower...]` for each "
+           "spanwise section. If omitted, prepare fits them from `airfoil_profiles`."},
+          {"chords", "list[float]", prereq_reference("chords"),
+           "Section chord lengths in meters. Must match the generate-cfd-mesh inputs."},
+          {"sweeps", "list[float]", prereq_reference("sweeps"),
+           "Section leading-edge sweep angles in degrees (N-1 values). Must match the generate-cfd-mesh inputs."},
+          {"dihedrals", "list[float]", prereq_reference("dihedrals"),
+           "Section dihedral angles in degrees (N-1 values). Must match the generate-cfd-mesh inputs."},
+          {"spans", "list[float]", prereq_reference("spans"),
+           "Section span lengths in meters (N-1 values). Must match the generate-cfd-mesh inputs."},
+          {"twists", "list[float]", prereq_reference("twists"),
+           "Section twist angles in degrees (N-1 values). Must match the generate-cfd-mesh inputs."},
+          {"n_cpu_cores", "int", Value(1), "Number of MPI ranks to use for the optimization run."},
+      },
       Value("generate-cfd-mesh"),
   };
 }

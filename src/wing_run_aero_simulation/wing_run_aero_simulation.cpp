@@ -1,5 +1,9 @@
 #include "wing_run_aero_simulation/wing_run_aero_simulation.hpp"
 
+#include "wing_generate_cfd_mesh/case_paths.hpp"
+#include "wing_generate_cfd_mesh/review_record.hpp"
+#include "wing_run_aero_simulation/case_preparation.hpp"
+
 namespace skyloft::wing {
 namespace {
 
@@ -42,5 +46,15 @@ SkillDeclaration declaration() {
 
 WingRunAeroSimulation::WingRunAeroSimulation(Framework& framework, std::shared_ptr<const HostBindings> host)
     : WingSkill(framework, std::move(host), declaration()) {}
+
+void WingRunAeroSimulation::prepare() { prepare_solver_case(*this); }
+
+// Only the presence of the mesh directory matters here; its contents are the
+// mesh skill's concern.
+Value WingRunAeroSimulation::review_prepare() {
+  const std::string mesh_dir = join_path(case_dir, "constant", "polyMesh");
+  if (is_directory(mesh_dir)) return Value(review_record("review_prepare", *this, Value(kPass)));
+  return Value(fail_record("review_prepare", *this, "Required mesh directory is missing: " + mesh_dir));
+}
 
 }  // namespace skyloft::wing

@@ -6,8 +6,48 @@ namespace {
 SkillDeclaration declaration() {
   return SkillDeclaration{
       "run-aero-struct-simulation",
-      "TODO description",
-      {},
+      "Run an aero-structural simulation for a wing case after CFD mesh generation and FEA mesh generation.",
+      {
+          {"angle_of_attack", "float", Value(3.0), "Freestream angle of attack in degrees."},
+          {"fixed_lift_coeff", "float", Value(-1.0),
+           "Automatically vary the angle of attack to compute drag at the prescribed lift coefficient. Set it to "
+           "-1.0 to disable."},
+          {"airfoil_profiles", "list[str]", prereq_reference("airfoil_profiles"),
+           "Section airfoil profile names ordered root to tip. These are used to fit CST coefficients when "
+           "`cst_coeffs` is not provided."},
+          {"mach_number", "float", prereq_reference("mach_number"),
+           "Freestream Mach number. If not provided, inherit it from the pre_req skill: generate-fea-mesh."},
+          {"reynolds_number", "float", prereq_reference("reynolds_number"),
+           "Freestream Reynolds number. If not provided, inherit it from the pre_req skill: generate-fea-mesh."},
+          {"cst_coeffs", "list[float]", Value(),
+           "Flattened wing CST coefficients ordered section by section as `[upper..., lower...]` for each "
+           "spanwise section. If omitted, prepare fits them from `airfoil_profiles`."},
+          {"struct_material", "str", Value("aluminum"),
+           "Structural material. Currently only `aluminum` is supported."},
+          {"struct_panel_thickness", "float", Value(0.01), "Initial structural shell thickness in meters."},
+          {"struct_safety_factor", "float", Value(1.5), "Safety factor used for the structural failure constraint."},
+          {"le_radius_constraint", "float", Value(0.7),
+           "Lower bound on normalized leading-edge radius. Set to a negative value to disable it."},
+          {"thickness_constraint", "float", Value(0.5),
+           "Lower bound on normalized wing section thickness. Set to a negative value to disable it."},
+          {"volume_constraint", "float", Value(1.0),
+           "Lower bound on normalized wing volume. Set to a negative value to disable it."},
+          {"chords", "list[float]", prereq_reference("chords"),
+           "Section chord lengths in meters. Must match the upstream generate-fea-mesh / generate-cfd-mesh inputs."},
+          {"sweeps", "list[float]", prereq_reference("sweeps"),
+           "Section leading-edge sweep angles in degrees (N-1 values). Must match the upstream generate-fea-mesh "
+           "/ generate-cfd-mesh inputs."},
+          {"dihedrals", "list[float]", prereq_reference("dihedrals"),
+           "Section dihedral angles in degrees (N-1 values). Must match the upstream generate-fea-mesh / "
+           "generate-cfd-mesh inputs."},
+          {"spans", "list[float]", prereq_reference("spans"),
+           "Section span lengths in meters (N-1 values). Must match the upstream generate-fea-mesh / "
+           "generate-cfd-mesh inputs."},
+          {"twists", "list[float]", prereq_reference("twists"),
+           "Section twist angles in degrees (N-1 values). Must match the upstream generate-fea-mesh / "
+           "generate-cfd-mesh inputs."},
+          {"n_cpu_cores", "int", Value(1), "Number of MPI ranks to use for the aero-structural run."},
+      },
       Value("generate-fea-mesh"),
   };
 }

@@ -1,10 +1,16 @@
 #include "skyloft/json.hpp"
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fmt/format.h>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
@@ -17,22 +23,80 @@
 namespace skyloft {
 namespace {
 
+// Position of the leading significant digit relative to the decimal point of
+// a decimal literal (positive when it lies left of the point): enough to tell
+// an overflowing literal from an underflowing one.
+long decimal_exponent(std::string_view magnitude) {
+  const auto e_pos = magnitude.find_first_of("eE");
+  long exponent = 0;
+  if (e_pos != std::string_view::npos) {
+    std::string_view digits = magnitude.substr(e_pos + 1);
+    const bool minus = !digits.empty() && digits.front() == '-';
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+    for (const char c : digits) {
+      exponent = std::min(exponent * 10 + (c - '0'), 100000L);
+    }
+    if (minus) exponent = -exponent;
+  }
+  const std::string_view mantissa = magnitude.substr(0, e_pos);
+  const auto point = mantissa.find('.');
+  const std::string_view integer = mantissa.substr(0, point);
+  const auto lead = integer.find_first_not_of('0');
+  if (lead != std::string_view::npos) return exponent + static_cast<long>(integer.size() - lead);
+  if (point == std::string_view::npos) return exponent;
+  const std::string_view fraction = mantissa.substr(point + 1);
+  const auto first_nonzero = fraction.find_first_not_of('0');
+  if (first_nonzero == std::string_view::npos) return exponent;
+  return exponent - static_cast<long>(first_nonzero);
+}
+
+// The number a JSON literal stands for.  RapidJSON hands numbers over as
+// their text so that the literals are ours to judge: it would also take
+// "Inf", "-Inf" and "-NaN", which are not JSON.  An integer literal is a whole
+// number (a double only beyond the int64 range); a fraction or an exponent
+// makes a floating-point number.
+std::optional<Value> number_from_literal(std::string_view text) {
+  if (text == "NaN") return Value(std::numeric_limits<double>::quiet_NaN());
+  if (text == "Infinity") return Value(std::numeric_limits<double>::infinity());
+  if (text == "-Infinity") return Value(-std::numeric_limits<double>::infinity());
+  const bool negative = !text.empty() && text.front() == '-';
+  const std::string_view magnitude = negative ? text.substr(1) : text;
+  if (magnitude.empty() || !std::isdigit(static_cast<unsigned char>(magnitude.front()))) return std::nullopt;
+
+  const char* const first = text.data();
+  const char* const last = text.data() + text.size();
+  if (text.find_first_of(".eE") == std::string_view::npos) {
+    std::int64_t whole = 0;
+    const auto res = std::from_chars(first, last, whole);
+    if (res.ec == std::errc() && res.ptr == last) return Value(static_cast<long long>(whole));
+  }
+  double d = 0.0;
+  const auto res = std::from_chars(first, last, d);
+  if (res.ptr != last) return std::nullopt;
+  if (res.ec == std::errc::result_out_of_range) {
+    // Too large reads as infinity and too small as zero, as strtod has it.
+    d = decimal_exponent(magnitude) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    if (negative) d = -d;
+  } else if (res.ec != std::errc()) {
+    return std::nullopt;
+  }
+  return Value(d);
+}
+
 // Builds a Value from SAX events with an explicit stack, so deep documents
 // do not recurse.
 class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ValueBuilder> {
  public:
   bool Null() { return add(Value()); }
   bool Bool(bool b) { return add(Value(b)); }
-  bool Int(int i) { return add(Value(i)); }
-  bool Uint(unsigned u) { return add(Value(static_cast<std::int64_t>(u))); }
-  bool Int64(std::int64_t i) { return add(Value(static_cast<long long>(i))); }
-  bool Uint64(std::uint64_t u) {
-    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      return add(Value(static_cast<double>(u)));
+  bool RawNumber(const char* s, rapidjson::SizeType len, bool) {
+    std::optional<Value> number = number_from_literal(std::string_view(s, len));
+    if (!number) {
+      bad_literal_ = std::string(s, len);
+      return false;
     }
-    return add(Value(static_cast<long long>(u)));
+    return add(std::move(*number));
   }
-  bool Double(double d) { return add(Value(d)); }
   bool String(const char* s, rapidjson::SizeType len, bool) { return add(Value(std::string(s, len))); }
   bool StartObject() {
     stack_.push_back(Frame{Value(Map{}), {}});
@@ -50,6 +114,8 @@ class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Valu
   bool EndArray(rapidjson::SizeType) { return close(); }
 
   Value take() { return std::move(root_); }
+  // The number literal that stopped the parse, if one did.
+  const std::optional<std::string>& bad_literal() const { return bad_literal_; }
 
  private:
   struct Frame {
@@ -77,6 +143,7 @@ class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Valu
 
   std::vector<Frame> stack_;
   Value root_;
+  std::optional<std::string> bad_literal_;
 };
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -94,7 +161,7 @@ void write_text(std::string& out, const std::string& text) {
       case '\b': out += "\\b"; break;
       case '\f': out += "\\f"; break;
       default:
-        if (c < 0x20 || c == 0x7F) {
+        if (c < 0x20) {
           out += fmt::format("\\u{:04x}", c);
         } else {
           out += ch;
@@ -148,28 +215,49 @@ void write_value(std::string& out, const Value& v) {
   }
 }
 
+// "line L column C (char N)" of a byte offset, counted the way a reader of
+// the document would: lines from 1, columns in characters from 1.
+std::string position_text(std::string_view text, std::size_t offset) {
+  offset = std::min(offset, text.size());
+  const std::string_view before = text.substr(0, offset);
+  const std::size_t line = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
+  const auto line_start = before.rfind('\n');
+  const std::string_view current = line_start == std::string_view::npos ? before : before.substr(line_start + 1);
+  const std::size_t column =
+      static_cast<std::size_t>(std::count_if(current.begin(), current.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      })) + 1;
+  return fmt::format("line {} column {} (char {})", line, column, offset);
+}
+
 }  // namespace
 
 Value parse_json(std::string_view text, std::string_view source) {
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
     throw JSONDecodeError(fmt::format("{}: unexpected UTF-8 byte-order mark at the start of the document", source));
   }
-  constexpr unsigned kFlags = rapidjson::kParseNanAndInfFlag | rapidjson::kParseFullPrecisionFlag |
+  constexpr unsigned kFlags = rapidjson::kParseNanAndInfFlag | rapidjson::kParseNumbersAsStringsFlag |
                               rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
   rapidjson::MemoryStream stream(text.data(), text.size());
   rapidjson::Reader reader;
   ValueBuilder builder;
   const rapidjson::ParseResult ok = reader.Parse<kFlags>(stream, builder);
   if (!ok) {
-    throw JSONDecodeError(fmt::format("{}: {} (at offset {})", source, rapidjson::GetParseError_En(ok.Code()),
-                                      ok.Offset()));
+    std::string what = builder.bad_literal() ? fmt::format("invalid number literal '{}'", *builder.bad_literal())
+                                             : std::string(rapidjson::GetParseError_En(ok.Code()));
+    if (!what.empty() && what.back() == '.') what.pop_back();
+    throw JSONDecodeError(fmt::format("{}: {}: {}", source, what, position_text(text, ok.Offset())));
   }
   return builder.take();
 }
 
 Value read_json_file(const std::filesystem::path& path, Utf8Mode mode) {
+  // A directory opens as a stream on this platform and reads as empty; it is
+  // a file error, not an empty document.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw FileError(fmt::format("{} is a directory", path.string()));
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw FileError(fmt::format("cannot open {}", path.string()));
+  if (!in) throw FileError(fmt::format("cannot open {}: {}", path.string(), std::strerror(errno)));
   std::ostringstream buffer;
   buffer << in.rdbuf();
   if (in.bad()) throw FileError(fmt::format("cannot read {}", path.string()));

@@ -30,6 +30,7 @@ bool Framework::provides(std::string_view name) const {
 void Framework::withdraw(std::string_view name) {
   if (auto it = classes_.find(name); it != classes_.end()) classes_.erase(it);
   if (auto it = functions_.find(name); it != functions_.end()) functions_.erase(it);
+  if (auto it = operations_.find(name); it != operations_.end()) operations_.erase(it);
 }
 
 const HostFunction& Framework::function(std::string_view name) const {

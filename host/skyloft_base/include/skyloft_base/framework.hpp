@@ -55,7 +55,8 @@ class Framework {
 
   // Whether the framework offers a name (class or function).
   bool provides(std::string_view name) const;
-  // Takes a name out of the framework, as a host that lacks it would.
+  // Takes a name (class, function or skill operation) out of the framework,
+  // as a host that lacks it would.
   void withdraw(std::string_view name);
 
   // The host function of that name; an ImportError names a missing one.

@@ -1,0 +1,40 @@
+#pragma once
+
+// A small HTTP/1.0 server on 127.0.0.1 for the gallery and the viewer, and
+// the client side that tells whether a server answers.
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace skyloft::host {
+
+// Where a server tells who it is: {"server": "skyloft", "pid", "port", "root"}.
+inline constexpr std::string_view kIdentityPath = "/.skyloft-server";
+
+struct ServeOptions {
+  int port = 0;
+  std::filesystem::path root;   // files are served from here (the case directory)
+  std::filesystem::path pages;  // generated pages, served by bare name before the root's files
+  std::string index;            // the page served for "/"
+};
+
+// Serves GET and HEAD requests one at a time until the process is ended.
+// Only regular files below `root` or in `pages` are served; a path with a
+// ".." segment never is.  Each request is logged on `log`.  Returns 1 when
+// it cannot listen on the port.
+int serve_http(const ServeOptions& options, std::ostream& log);
+
+struct HttpAnswer {
+  int status = 0;
+  std::string body;
+};
+
+// GET `path` from 127.0.0.1:`port`; nothing when no server answers within
+// `timeout`.
+std::optional<HttpAnswer> http_get(int port, std::string_view path, std::chrono::milliseconds timeout);
+
+}  // namespace skyloft::host

@@ -1,0 +1,157 @@
+#include "skyloft_host/process.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fmt/format.h>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "skyloft/errors.hpp"
+
+namespace skyloft::host {
+namespace {
+
+// Everything the child needs, built before fork: after it only
+// async-signal-safe calls are made.
+struct PreparedChild {
+  std::vector<std::string> args;
+  std::vector<char*> argv;
+  std::string cwd;
+  std::string output;
+  int output_flags = 0;
+
+  explicit PreparedChild(const ProcessSpec& spec)
+      : args(spec.argv), cwd(spec.cwd.string()), output(spec.output.string()) {
+    if (args.empty()) throw ValueError("a process needs a program");
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    output_flags = O_WRONLY | O_CREAT | O_CLOEXEC | (spec.append_output ? O_APPEND : O_TRUNC);
+  }
+};
+
+void write_all(int fd, const char* text) {
+  std::size_t left = std::strlen(text);
+  while (left > 0) {
+    const ssize_t n = ::write(fd, text, left);
+    if (n <= 0) return;
+    text += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+// In the child: descriptors 0-2 set up, all others closed, then exec.
+[[noreturn]] void become(const PreparedChild& child) {
+  const int null_fd = ::open("/dev/null", O_RDONLY);
+  const int out_fd = ::open(child.output.c_str(), child.output_flags, 0644);
+  if (null_fd < 0 || out_fd < 0) _exit(127);
+  ::dup2(null_fd, 0);
+  ::dup2(out_fd, 1);
+  ::dup2(out_fd, 2);
+  ::close_range(3, ~0U, 0);
+  if (::chdir(child.cwd.c_str()) != 0) {
+    write_all(2, "skyloft: cannot enter the working directory ");
+    write_all(2, child.cwd.c_str());
+    write_all(2, "\n");
+    _exit(127);
+  }
+  ::execv(child.argv[0], child.argv.data());
+  write_all(2, "skyloft: cannot start ");
+  write_all(2, child.argv[0]);
+  write_all(2, ": ");
+  write_all(2, std::strerror(errno));
+  write_all(2, "\n");
+  _exit(127);
+}
+
+[[noreturn]] void fork_failed() { throw FileError(fmt::format("cannot start a process: {}", std::strerror(errno))); }
+
+}  // namespace
+
+int run_and_wait(const ProcessSpec& spec) {
+  const PreparedChild child(spec);
+  const pid_t pid = ::fork();
+  if (pid < 0) fork_failed();
+  if (pid == 0) become(child);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) throw FileError(fmt::format("cannot wait for process {}: {}", pid, std::strerror(errno)));
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 127;
+}
+
+pid_t spawn_detached(const ProcessSpec& spec) {
+  const PreparedChild child(spec);
+  int channel[2];
+  if (::pipe2(channel, O_CLOEXEC) != 0) fork_failed();
+  const pid_t middle = ::fork();
+  if (middle < 0) {
+    ::close(channel[0]);
+    ::close(channel[1]);
+    fork_failed();
+  }
+  if (middle == 0) {
+    ::close(channel[0]);
+    ::setsid();
+    const pid_t grandchild = ::fork();
+    if (grandchild == 0) become(child);
+    const ssize_t written = ::write(channel[1], &grandchild, sizeof grandchild);
+    _exit(written == static_cast<ssize_t>(sizeof grandchild) && grandchild > 0 ? 0 : 1);
+  }
+  ::close(channel[1]);
+  pid_t grandchild = -1;
+  ssize_t got = 0;
+  do {
+    got = ::read(channel[0], &grandchild, sizeof grandchild);
+  } while (got < 0 && errno == EINTR);
+  ::close(channel[0]);
+  int status = 0;
+  while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (got != static_cast<ssize_t>(sizeof grandchild) || grandchild <= 0) fork_failed();
+  return grandchild;
+}
+
+bool process_alive(pid_t pid) {
+  if (pid <= 0) return false;
+  if (::kill(pid, 0) != 0 && errno != EPERM) return false;
+  // A zombie has ended although it can still be signalled.
+  std::ifstream stat(fmt::format("/proc/{}/stat", pid));
+  if (!stat) return true;
+  const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto close_paren = text.rfind(')');
+  if (close_paren == std::string::npos || close_paren + 2 >= text.size()) return true;
+  const char state = text[close_paren + 2];
+  return state != 'Z' && state != 'X';
+}
+
+std::string process_command_line(pid_t pid) {
+  std::ifstream in(fmt::format("/proc/{}/cmdline", pid), std::ios::binary);
+  if (!in) return {};
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool end_process(pid_t pid, std::chrono::milliseconds grace) {
+  if (!process_alive(pid)) return true;
+  ::kill(pid, SIGTERM);
+  const auto wait_for_end = [pid](std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (process_alive(pid)) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  };
+  if (wait_for_end(grace)) return true;
+  ::kill(pid, SIGKILL);
+  return wait_for_end(std::chrono::milliseconds(2000));
+}
+
+}  // namespace skyloft::host

@@ -1,0 +1,40 @@
+#pragma once
+
+// The solver skills' `prepare`: the host checks the CST coefficients and
+// chooses the flow solver, the workflow script prepares the case in the
+// foreground and writes the coefficients (fitted from the airfoil profiles
+// when none were given) to cst_coeffs.prepare.json, which is read back into
+// `inputs`.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "skyloft/value.hpp"
+#include "wing_generate_cfd_mesh/skill_metadata.hpp"
+
+namespace skyloft::wing {
+
+inline constexpr std::string_view kPreparedCoeffsFile = "cst_coeffs.prepare.json";
+inline constexpr std::string_view kSupersonicSolver = "DAHisaFoam";
+
+// How resolve_solver_name receives the supersonic solver and the Mach
+// boundary: as third and fourth positional arguments, or by the keywords
+// supersonic_solver_name and transonic_mach_boundary.
+enum class SolverChoiceArguments { Positional, Keywords };
+
+// Stores `solver_name` in `inputs` as soon as the host has chosen it, and
+// replaces `cst_coeffs` only once the file has been read back; an error on
+// the way leaves what was stored so far.
+void prepare_solver_case(WingSkill& skill, SolverChoiceArguments solver_choice = SolverChoiceArguments::Positional);
+
+// The coefficient part of the preparation command: " --cst-coeffs " and the
+// coefficients as floating text for a list (also an empty one), nothing for null.
+std::string cst_coeffs_argument(const Value& cst_coeffs);
+
+// The workflow script's prepare-wing-case line.  Each profile name is its
+// own word; the coefficient part comes last, after " --case-dir .".
+std::string case_preparation_command(const Value& airfoil_profiles, std::int64_t n_cst_coeffs, const Value& solver_name,
+                                     const Value& turbulence_model, std::string_view cst_coeffs_arg);
+
+}  // namespace skyloft::wing

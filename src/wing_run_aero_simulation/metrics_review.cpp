@@ -1,0 +1,111 @@
+#include "wing_run_aero_simulation/metrics_review.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <set>
+
+#include "skyloft/errors.hpp"
+#include "skyloft/json.hpp"
+#include "wing_generate_cfd_mesh/case_paths.hpp"
+#include "wing_generate_cfd_mesh/command_text.hpp"
+#include "wing_generate_cfd_mesh/review_record.hpp"
+#include "wing_generate_cfd_mesh/value_conversions.hpp"
+#include "wing_generate_cfd_mesh/viewer_calls.hpp"
+#include "wing_run_aero_simulation/figure_discovery.hpp"
+
+namespace skyloft::wing {
+namespace {
+
+constexpr std::string_view kPhase = "review_analyze";
+
+const Map& metrics_object(const Value& document, std::string_view file) {
+  if (!document.is_map()) {
+    throw TypeError(fmt::format("{} must hold a JSON object, not {}", file, document.kind_name()));
+  }
+  return document.as_map();
+}
+
+// Identifiers that must be found: the fixed figures and one pressure-profile
+// figure per suffix; repeated suffixes collapse.  The set keeps code-point order.
+std::set<std::string> required_figures(const WingSkill& skill, const MetricsReviewItems& items,
+                                       std::string_view case_name) {
+  std::set<std::string> required;
+  for (const std::string_view figure : items.fixed_figures) required.insert(figure_identifier(case_name, figure));
+  const Value suffixes = call_host(skill.host_functions().pressure_profile_plot_suffixes,
+                                   List{adv_value(skill, "pressure_profile_fractions")});
+  for (const Value& expected : expected_pressure_profile_figures(case_name, suffixes)) {
+    required.insert(expected.as_text());
+  }
+  return required;
+}
+
+List missing_figures(const std::set<std::string>& required, const List& plots) {
+  List missing;
+  for (const std::string& identifier : required) {
+    const bool found =
+        std::any_of(plots.begin(), plots.end(), [&](const Value& plot) { return plot.as_text() == identifier; });
+    if (!found) missing.emplace_back(identifier);
+  }
+  return missing;
+}
+
+}  // namespace
+
+void ReviewBounds::add(std::string_view setting, double bound) { bounds_.emplace_back(std::string(setting), bound); }
+
+double ReviewBounds::operator[](std::string_view setting) const {
+  for (const auto& [name, bound] : bounds_) {
+    if (name == setting) return bound;
+  }
+  throw KeyError(fmt::format("no review bound '{}'", setting));
+}
+
+Value review_metrics(WingSkill& skill, const MetricsReviewItems& items) {
+  const std::string metrics_path = join_path(skill.case_dir, items.metrics_file);
+  if (!is_regular_file(metrics_path)) {
+    return Value(
+        fail_record(kPhase, skill, fmt::format("{} was not found after the analyze phase.", items.metrics_file)));
+  }
+  const Value document = read_json_file(metrics_path, Utf8Mode::Lossy);
+
+  const List plots = discover_figures(skill.case_dir);
+  if (plots.empty()) {
+    return Value(fail_record(kPhase, skill,
+                             fmt::format("The analyze phase did not produce any {} convergence or flow-field figures. "
+                                         "Check {} for details.",
+                                         items.kind_word, items.metrics_file)));
+  }
+
+  const List missing = missing_figures(required_figures(skill, items, case_folder_name(skill.case_dir)), plots);
+  if (!missing.empty()) {
+    Map record = fail_record(kPhase, skill,
+                             fmt::format("The analyze phase is missing required {} plots: {}", items.kind_word,
+                                         list_notation(Value(missing))));
+    record.set("plots", Value(plots));
+    return Value(std::move(record));
+  }
+
+  ReviewBounds bounds;
+  Map review_thresholds;
+  for (const BoundItem& item : items.bounds) {
+    const double bound = adv_floating(skill, item.setting);
+    bounds.add(item.setting, bound);
+    review_thresholds.set(std::string(item.report_key), Value(bound));
+  }
+
+  // The document's members are first read here, so a valid document of the
+  // wrong shape is an error only on the road that grades it.
+  const Map& metrics = metrics_object(document, items.metrics_file);
+  ThresholdGrading grading;
+  for (const MetricsCheck& check : items.checks) check(metrics, bounds, grading);
+
+  Map record = review_record(kPhase, skill, Value(grading.status()));
+  for (const std::string_view key : items.reported_values) record.set(std::string(key), metrics.at(key));
+  record.set("review_thresholds", Value(std::move(review_thresholds)));
+  put_figures_and_addresses(record, plots, query_viewers(skill, std::string(items.gallery_page)));
+  if (grading.has_note()) record.set("note", Value(grading.note()));
+  return Value(std::move(record));
+}
+
+}  // namespace skyloft::wing

@@ -1,0 +1,73 @@
+#include <fmt/format.h>
+
+#include <optional>
+
+#include "skyloft/errors.hpp"
+#include "wing_run_aero_simulation/metrics_review.hpp"
+#include "wing_run_aero_simulation/wing_run_aero_simulation.hpp"
+#include "wing_run_aero_simulation/wing_run_aero_simulation_files.hpp"
+
+namespace skyloft::wing {
+namespace {
+
+void check_nan_inf(const Map& metrics, const ReviewBounds&, ThresholdGrading& grading) {
+  if (metrics.at("has_nan_inf").is_set()) grading.fail("NaN or Inf was detected in log_simulation.txt.");
+}
+
+void check_cd_oscillation(const Map& metrics, const ReviewBounds& bounds, ThresholdGrading& grading) {
+  const Value& cd_stddev = metrics.at("cd_stddev");
+  if (cd_stddev.is_null()) return;
+  const double value = cd_stddev.numeric();
+  const std::string measured = measured_text(cd_stddev);
+  grading.upper_bounded(
+      value, bounds["force_std_pass"], bounds["force_std_warning"],
+      [&](double bound) {
+        return fmt::format("CD oscillation exceeds the fail threshold ({} > {}).", measured, bound_text(bound));
+      },
+      [&](double bound) {
+        return fmt::format("CD oscillation exceeds the pass threshold ({} > {}).", measured, bound_text(bound));
+      });
+}
+
+// The weakest drop is the first non-null value, replaced by each later one
+// that is strictly smaller; so a NaN in first place stays and grades nothing.
+void check_weakest_residual_drop(const Map& metrics, const ReviewBounds& bounds, ThresholdGrading& grading) {
+  const Value& drops = metrics.at("residual_drop_orders");
+  if (!drops.is_map()) {
+    throw TypeError(fmt::format("residual_drop_orders must be an object, not {}", drops.kind_name()));
+  }
+  std::optional<double> weakest;
+  for (const auto& [residual, drop] : drops.as_map()) {
+    if (drop.is_null()) continue;
+    const double orders = drop.numeric();
+    if (!weakest || orders < *weakest) weakest = orders;
+  }
+  if (!weakest) return;
+  const auto sentence = [](double bound) {
+    return fmt::format("The weakest residual dropped by fewer than {} orders.", bound_text(bound));
+  };
+  grading.lower_bounded(*weakest, bounds["residual_drop_orders_pass"], bounds["residual_drop_orders_warning"], sentence,
+                        sentence);
+}
+
+}  // namespace
+
+Value WingRunAeroSimulation::review_analyze() {
+  return review_metrics(*this, MetricsReviewItems{
+                                   aero_simulation::kMetricsFile,
+                                   "aerodynamic",
+                                   aero_simulation::kGalleryPage,
+                                   {aero_simulation::kFixedFigures.begin(), aero_simulation::kFixedFigures.end()},
+                                   {
+                                       {"force_std_pass", "force_std_pass"},
+                                       {"force_std_warning", "force_std_warning"},
+                                       {"residual_drop_orders_pass", "res_drop_min_ord"},
+                                       {"residual_drop_orders_warning", "res_drop_fail_ord"},
+                                   },
+                                   {check_nan_inf, check_cd_oscillation, check_weakest_residual_drop},
+                                   {"has_nan_inf", "n_primal_runs", "final_cd", "final_cl", "final_cm", "cd_stddev",
+                                    "residual_drop_orders"},
+                               });
+}
+
+}  // namespace skyloft::wing
