@@ -17,7 +17,7 @@ def run_model(opts):
     warm = bool(case.initialize_from)
     names = sc.solver_field_names(case.solver, case.turbulence)
     case.write_initial(names)
-    iters, converged, tail_std = sc.run_primal(
+    iters, converged, _ = sc.run_primal(
         out, 1, coeffs, case.fields, case.max_flow_iters, case.std_tol, case.slope_tol,
         case.convergence_iterations(warm), start_scale=1e-2 if warm else 1.0)
     state = case.state(coeffs, iterations=iters, converged=converged)

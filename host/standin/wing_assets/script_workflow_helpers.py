@@ -545,7 +545,7 @@ def main(argv):
     if not argv or argv[0] not in SUBCOMMANDS:
         sc.fail("usage: script_workflow_helpers.py <subcommand> [options]; subcommands: %s"
                 % ", ".join(sorted(SUBCOMMANDS)), 2)
-    SUBCOMMANDS[argv[0]](sc.Options(argv[1:]))
+    SUBCOMMANDS[argv[0]](sc.Options(argv[1:], long_options=True))
     return 0
 
 

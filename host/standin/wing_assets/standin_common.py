@@ -44,7 +44,8 @@ class Options(object):
     are kept but never looked at, so they are ignored by design.
     """
 
-    def __init__(self, argv):
+    def __init__(self, argv, long_options=False):
+        self.long_options = long_options
         self.values = {}
         self.spelling = {}
         self.positionals = []
@@ -73,7 +74,9 @@ class Options(object):
 
     def _shown(self, name):
         key = _normalise(name)
-        return self.spelling.get(key, "-" + key)
+        if key in self.spelling:
+            return self.spelling[key]
+        return "--" + key.replace("_", "-") if self.long_options else "-" + key
 
     def _words(self, name, default):
         key = _normalise(name)
@@ -81,7 +84,7 @@ class Options(object):
             if default is REQUIRED:
                 if key in self.values:
                     fail("option %s needs a value" % self._shown(name), 2)
-                fail("missing required option -%s" % key, 2)
+                fail("missing required option %s" % self._shown(name), 2)
             return None
         return self.values[key]
 
@@ -1266,7 +1269,7 @@ def coefficient_lines(cd, cl, cm):
 
 
 def run_primal(out, run_index, target, fields, max_iters, std_tol, slope_tol, n_conv,
-               start_scale=1.0, transient=0.02, window=50, min_drop=6.0):
+               start_scale=1.0, transient=0.02, window=50, min_drop=6.0, min_iters=0):
     """Write one steady primal solve to `out`; returns (iterations, converged, tail std).
 
     The solve stops once the CD window meets both tolerances and, like a
@@ -1295,7 +1298,7 @@ def run_primal(out, run_index, target, fields, max_iters, std_tol, slope_tol, n_
         hist.append(cd)
         out.write(coefficient_lines(cd, cl, cm))
         out.write("ExecutionTime = %.2f s  ClockTime = %d s\n\n" % (0.05 * it, int(0.05 * it)))
-        if it >= window:
+        if it >= max(window, min_iters or 0):
             tail = hist[-window:]
             tail_std = sample_std(tail)
             slowest = 7.2 * min(_FIELD_RATE.get(f, 0.9) for f in fields) * it / n_conv
@@ -1327,11 +1330,6 @@ def run_adjoint(out, run_index, function, drop_orders=7.5, n_iters=60):
 NUM = r"[\d.eE+\-]+"
 
 
-def _to_float(text):
-    value = parse_float(text)
-    return value
-
-
 def primal_blocks(text):
     starts = [m.start() for m in re.finditer(r"Running Primal Solver\s+\d+", text)]
     if not starts:
@@ -1343,7 +1341,7 @@ def init_residuals(text):
     """Field name -> residual list, in log order, of the lines 'name initRes: v'."""
     out = {}
     for m in re.finditer(r"^(\w+)[ \t]+initRes:[ \t]*(" + NUM + r")", text, re.MULTILINE):
-        value = _to_float(m.group(2))
+        value = parse_float(m.group(2))
         if value is not None:
             out.setdefault(m.group(1), []).append(value)
     return out
@@ -1353,7 +1351,7 @@ def coefficient_series(text, name):
     out = []
     pattern = r"^" + name + r":[ \t]*(" + NUM + r")(?:[ \t]+\w+:[ \t]*(" + NUM + r"))?"
     for m in re.finditer(pattern, text, re.MULTILINE):
-        value = _to_float(m.group(2) or m.group(1))
+        value = parse_float(m.group(2) or m.group(1))
         if value is not None:
             out.append(value)
     return out
@@ -1367,7 +1365,7 @@ def adjoint_blocks(text):
     """Residual lists of every adjoint solve in the log."""
     out = []
     for block in re.split(r"Running Adjoint Solver", text)[1:]:
-        values = [_to_float(m.group(1)) for m in
+        values = [parse_float(m.group(1)) for m in
                   re.finditer(r"KSP residual norm[ \t]+(" + NUM + r")", block.split("Running")[0])]
         values = [v for v in values if v is not None]
         if values:
@@ -1433,22 +1431,22 @@ def parse_optimizer_log(path):
         kind = "SNOPT"
         for m in re.finditer(r"^\s*(\d+)\s+\d+\s+(?:[\d.E+\-]+\s+)?\d+\s+\(?([\d.E+\-]+)\)?\s+"
                              r"\(?([\d.E+\-]+)\)?\s+([\d.E+\-]+)", text, re.MULTILINE):
-            rows.append({"iter": int(m.group(1)), "feasibility": _to_float(m.group(2)),
-                         "optimality": _to_float(m.group(3)), "obj": _to_float(m.group(4))})
+            rows.append({"iter": int(m.group(1)), "feasibility": parse_float(m.group(2)),
+                         "optimality": parse_float(m.group(3)), "obj": parse_float(m.group(4))})
         exit_match = re.search(r"SNOPTC EXIT\s+(\d+)\s+--\s+(.*)", text)
     elif "inf_pr" in text:
         kind = "IPOPT"
         for m in re.finditer(r"^\s*(\d+)r?\s+([\d.eE+\-]+)\s+([\d.eE+\-]+)\s+([\d.eE+\-]+)\s",
                              text, re.MULTILINE):
-            rows.append({"iter": int(m.group(1)), "obj": _to_float(m.group(2)),
-                         "feasibility": _to_float(m.group(3)), "optimality": _to_float(m.group(4))})
+            rows.append({"iter": int(m.group(1)), "obj": parse_float(m.group(2)),
+                         "feasibility": parse_float(m.group(3)), "optimality": parse_float(m.group(4))})
         exit_match = re.search(r"EXIT:\s*(.*)", text)
     else:
         kind = "SLSQP"
         for m in re.finditer(r"^\s*(\d+)\s+(\d+)\s+([\d.E+\-]+)\s+([\d.E+\-]+)\s*$", text,
                              re.MULTILINE):
-            rows.append({"iter": int(m.group(1)), "obj": _to_float(m.group(3)),
-                         "optimality": _to_float(m.group(4)), "feasibility": None})
+            rows.append({"iter": int(m.group(1)), "obj": parse_float(m.group(3)),
+                         "optimality": parse_float(m.group(4)), "feasibility": None})
         exit_match = re.search(r"(Optimization terminated.*)", text)
     exit_text = exit_match.group(exit_match.lastindex).strip() if exit_match else None
     return {"kind": kind, "iterations": rows, "exit": exit_text}
@@ -1753,7 +1751,7 @@ def optimization_plan(case, opts):
     limit = max(1, opts.integer("max_opt_iters", 100))
     n_iter = 1 if not active else min(limit, planned)
     return {"dvs": dvs, "active": active, "eff_best": eff_best, "prof_best": prof_best,
-            "n_iter": n_iter, "reached_optimum": bool(active) and planned <= limit, "uses_aoa": bool({"aoa", "alpha"} & set(dvs)),
+            "n_iter": n_iter, "reached_optimum": bool(active) and planned <= limit,
             "volume_c": volume_c, "thickness_c": thickness_c,
             "le_radius_c": opts.number("le_radius_constraint", 0.7)}
 
@@ -1770,9 +1768,9 @@ def run_optimization(case, opts, out, solve, report_dir, extra_constraints=None)
               % (target_cl, plan["le_radius_c"], plan["thickness_c"], plan["volume_c"]))
     if optimizer not in OPT_LOGS:
         out.write("Optimizer %s is unknown to the stand-in; using SLSQP behaviour\n" % optimizer)
-    base = case.coefficients()
-    slope = base["cl_alpha"] * math.pi / 180.0
     n_sec = len(case.chords)
+    out.write("Baseline trimmed from %.6g deg to the lift target CL = %.6g\n\n"
+              % (case.alpha, target_cl))
     rows, fields = [], solver_field_names(case.solver, case.turbulence)
     case.write_initial(fields)
     baseline_dvs = optimized_dvs = None
@@ -1789,13 +1787,13 @@ def run_optimization(case, opts, out, solve, report_dir, extra_constraints=None)
         twists = [t + d for t, d in zip(case.twists, twist_delta[1:])]
         sections = [([u * s for u in up], [l * s for l in lo])
                     for (up, lo), s in zip(case.sections, shape)]
+        # Like a fixed-lift baseline evaluation, every design is analysed near the
+        # lift target; the remaining lift error shrinks as the optimizer converges.
+        feas = (2e-3 * abs(target_cl) + 1e-6) * 10.0 ** (-4.5 * p)
         trim = case.coefficients(0.0, twists, sections, efficiency=eff, profile_factor=prof)
-        alpha_trim = (target_cl - trim["CL"]) / (trim["cl_alpha"] * math.pi / 180.0)
-        alpha = lerp(case.alpha, alpha_trim, p if plan["active"] else 0.0)
+        alpha = (target_cl - feas - trim["CL"]) / (trim["cl_alpha"] * math.pi / 180.0)
         coeffs = case.coefficients(alpha, twists, sections, efficiency=eff, profile_factor=prof)
         feas = abs(coeffs["CL"] - target_cl)
-        if k == n - 1 and plan["active"]:
-            feas = min(feas, 3e-8 * (1.0 + abs(target_cl)))
         optimality = 0.05 * 10.0 ** (-5.0 * k / max(n - 1, 1)) if plan["active"] else 0.05
         dvs = {"aoa": [alpha], "twist": twist_delta[1:],
                "shape": [v for (up, lo) in sections for v in up + lo]}
