@@ -45,15 +45,22 @@ void write_all(int fd, const char* text) {
   }
 }
 
-// In the child: descriptors 0-2 set up, all others closed, then exec.
-[[noreturn]] void become(const PreparedChild& child) {
+// In the child: descriptors 0-2 set up, all others closed but `keep` (a
+// close-on-exec descriptor whose closing tells the parent that exec
+// happened), then exec.
+[[noreturn]] void become(const PreparedChild& child, int keep) {
   const int null_fd = ::open("/dev/null", O_RDONLY);
   const int out_fd = ::open(child.output.c_str(), child.output_flags, 0644);
   if (null_fd < 0 || out_fd < 0) _exit(127);
   ::dup2(null_fd, 0);
   ::dup2(out_fd, 1);
   ::dup2(out_fd, 2);
-  ::close_range(3, ~0U, 0);
+  if (keep >= 3) {
+    if (keep > 3) ::close_range(3, static_cast<unsigned>(keep) - 1, 0);
+    ::close_range(static_cast<unsigned>(keep) + 1, ~0U, 0);
+  } else {
+    ::close_range(3, ~0U, 0);
+  }
   if (::chdir(child.cwd.c_str()) != 0) {
     write_all(2, "skyloft: cannot enter the working directory ");
     write_all(2, child.cwd.c_str());
@@ -77,7 +84,7 @@ int run_and_wait(const ProcessSpec& spec) {
   const PreparedChild child(spec);
   const pid_t pid = ::fork();
   if (pid < 0) fork_failed();
-  if (pid == 0) become(child);
+  if (pid == 0) become(child, -1);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) throw FileError(fmt::format("cannot wait for process {}: {}", pid, std::strerror(errno)));
@@ -101,7 +108,7 @@ pid_t spawn_detached(const ProcessSpec& spec) {
     ::close(channel[0]);
     ::setsid();
     const pid_t grandchild = ::fork();
-    if (grandchild == 0) become(child);
+    if (grandchild == 0) become(child, channel[1]);
     const ssize_t written = ::write(channel[1], &grandchild, sizeof grandchild);
     _exit(written == static_cast<ssize_t>(sizeof grandchild) && grandchild > 0 ? 0 : 1);
   }
@@ -111,6 +118,13 @@ pid_t spawn_detached(const ProcessSpec& spec) {
   do {
     got = ::read(channel[0], &grandchild, sizeof grandchild);
   } while (got < 0 && errno == EINTR);
+  // The channel reaches its end once the grandchild has exec'd (or died), so
+  // whoever looks at the process from now on sees the program, not a copy of us.
+  char rest = 0;
+  while (got == static_cast<ssize_t>(sizeof grandchild)) {
+    const ssize_t n = ::read(channel[0], &rest, 1);
+    if (n == 0 || (n < 0 && errno != EINTR)) break;
+  }
   ::close(channel[0]);
   int status = 0;
   while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {

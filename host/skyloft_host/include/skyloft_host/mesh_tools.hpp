@@ -12,7 +12,7 @@ namespace skyloft::host {
 // The name of the cell set and of the dictionaries the refinement writes.
 inline constexpr std::string_view kRefineSetName = "skyloftRefineBox";
 
-// Null gives no lines.  Two corners of three numbers give six lines that
+// Null gives no lines.  Two corners of three numbers give five lines that
 // make sure system/ exists, write system/topoSetDict.skyloftRefineBox (a boxToCell cell set spanning
 // the two corners) and system/refineMeshDict.skyloftRefineBox, then run
 // "topoSet -dict ..." and "refineMesh -dict ... -overwrite", both appending

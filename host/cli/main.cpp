@@ -1,0 +1,124 @@
+// skyloft: drives the wing agent's skills from a shell.
+//
+//   skyloft skills
+//   skyloft inputs SKILL
+//   skyloft adv-params [--adv-params FILE] [--adv NAME=JSON]...
+//   skyloft phase SKILL PHASE --case-dir DIR [options]
+//   skyloft run SKILL --case-dir DIR [options] [--poll SECONDS] [--timeout SECONDS]
+//
+// Errors end the command with one line "<Kind>: <message>" on standard
+// error and exit status 2.
+
+#include <CLI/CLI.hpp>
+#include <exception>
+#include <iostream>
+
+#include "commands.hpp"
+#include "host_session.hpp"
+#include "skyloft_host/error_line.hpp"
+
+namespace fs = std::filesystem;
+using namespace skyloft;
+
+namespace {
+
+constexpr int kError = 2;
+
+void add_case_options(CLI::App& command, cli::CaseArgs& args) {
+  command.add_option("SKILL", args.skill, "Skill name (see `skyloft skills`)")->required();
+  command.add_option("--case-dir", args.case_dir, "Case directory (created when missing)")->required();
+  command.add_option("--input", args.inputs, "Input value as NAME=JSON; may be repeated")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  command.add_option("--inputs", args.inputs_file, "JSON file with an object of input values");
+  command.add_option("--adv", args.adv, "Advanced setting as NAME=JSON; may be repeated")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  command.add_option("--adv-params", args.adv_file, "JSON file of advanced settings ({\"NAME\": {\"value\": ...}})");
+  command.add_flag("--dry-run", args.dry_run, "Print every command list instead of running it; start no server");
+  command.add_option("--assets", args.assets, "Folder of the asset package whose scripts the case lacks");
+  command.add_flag("--standin", args.standin, "Use the stand-in asset scripts and tools (synthetic results)");
+  command.add_option("--gallery-port", args.gallery_port, "Serve the figure gallery on this port instead of 8001")
+      ->check(CLI::Range(1, 65535));
+  command.add_option("--viewer-port", args.viewer_port, "Serve the 3-D viewer on this port instead of 8002")
+      ->check(CLI::Range(1, 65535));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Drive the wing agent's skills on a case directory."};
+  app.require_subcommand(1);
+  std::string module_option;
+  app.add_option("--module", module_option, "The module to load (default: libskyloft_wing.so beside skyloft)");
+
+  CLI::App* skills = app.add_subcommand("skills", "One JSON line per skill: name, description, prereq_skill");
+
+  std::string inputs_skill;
+  CLI::App* inputs = app.add_subcommand("inputs", "A skill's input table as JSON");
+  inputs->add_option("SKILL", inputs_skill, "Skill name")->required();
+
+  std::optional<std::string> adv_file;
+  std::vector<std::string> adv_pairs;
+  CLI::App* adv = app.add_subcommand("adv-params", "The advanced settings as JSON (defaults and overrides)");
+  adv->add_option("--adv-params", adv_file, "JSON file of advanced settings");
+  adv->add_option("--adv", adv_pairs, "Advanced setting as NAME=JSON")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+
+  cli::CaseArgs phase_args;
+  std::string phase_name;
+  CLI::App* phase = app.add_subcommand("phase", "Run one phase; a review prints its record as one JSON line");
+  add_case_options(*phase, phase_args);
+  phase->add_option("PHASE", phase_name, "prepare, review_prepare, run, review_run, analyze or review_analyze")
+      ->required();
+
+  cli::CaseArgs run_args;
+  cli::PollSettings poll;
+  CLI::App* run = app.add_subcommand("run", "Run the six phases in order, polling the background run");
+  add_case_options(*run, run_args);
+  run->add_option("--poll", poll.poll_seconds, "Seconds between two polls of review_run")
+      ->check(CLI::Range(0.05, 86400.0));
+  run->add_option("--timeout", poll.timeout_seconds, "Give up polling after this many seconds (0: never)")
+      ->check(CLI::NonNegativeNumber);
+
+  host::ServeOptions serve_options;
+  std::string serve_root;
+  std::string serve_pages;
+  CLI::App* serve = app.add_subcommand("serve", "Serve a case directory's pages (used by the host itself)");
+  serve->group("");  // hidden: the host starts it
+  serve->add_option("--port", serve_options.port)->required();
+  serve->add_option("--root", serve_root)->required();
+  serve->add_option("--pages", serve_pages)->required();
+  serve->add_option("--index", serve_options.index);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::ParseError& error) {
+    std::cerr << "UsageError: " << error.what() << " (see skyloft --help)" << std::endl;
+    return kError;
+  }
+
+  try {
+    const auto module = [&] { return module_option.empty() ? cli::default_module_path() : fs::path(module_option); };
+    if (skills->parsed()) return cli::list_skills(module());
+    if (inputs->parsed()) return cli::show_inputs(module(), inputs_skill);
+    if (adv->parsed()) return cli::show_adv_params(adv_file, adv_pairs);
+    if (phase->parsed()) return cli::run_one_phase(module(), phase_args, phase_name);
+    if (run->parsed()) return cli::run_all_phases(module(), run_args, poll);
+    if (serve->parsed()) {
+      serve_options.root = serve_root;
+      serve_options.pages = serve_pages;
+      return cli::serve(serve_options);
+    }
+  } catch (const std::exception& error) {
+    std::cerr << host::error_line(error) << std::endl;
+    return kError;
+  } catch (...) {
+    std::cerr << "Error: an unknown failure" << std::endl;
+    return kError;
+  }
+  return kError;
+}

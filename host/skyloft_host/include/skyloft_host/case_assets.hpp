@@ -1,0 +1,18 @@
+#pragma once
+
+// Bringing the asset package's scripts into a case directory, whose command
+// lines name them by bare file name.
+
+#include <filesystem>
+#include <vector>
+
+namespace skyloft::host {
+
+// Copies what the asset folder holds (its files and folders, recursively;
+// hidden entries and __pycache__ left out) into the case directory, creating
+// it when missing.  A file the case directory already has is never
+// replaced.  Returns the case-relative paths copied.
+std::vector<std::filesystem::path> copy_assets(const std::filesystem::path& assets,
+                                               const std::filesystem::path& case_dir);
+
+}  // namespace skyloft::host

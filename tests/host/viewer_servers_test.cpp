@@ -1,0 +1,130 @@
+#include "skyloft_host/viewer_servers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "host_test_support.hpp"
+#include "skyloft/json.hpp"
+#include "skyloft_host/case_state.hpp"
+#include "skyloft_host/http_server.hpp"
+#include "skyloft_host/process.hpp"
+#include "temp_case_dir.hpp"
+
+namespace skyloft::host {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TempCaseDir;
+
+pid_t recorded_server(const TempCaseDir& dir, int port) {
+  return static_cast<pid_t>(std::stol(testing::read_file(server_pid_path(dir.path(), port).string())));
+}
+
+class Servers : public ::testing::Test {
+ protected:
+  Servers() : gallery(testing::free_port()), viewer(testing::free_port()) {
+    options.server_program = SKYLOFT_EXE;
+    options.notices = &notices;
+    options.gallery_port = gallery;
+    options.viewer_port = viewer;
+    dir.write("plots/a.png", "not really a png");
+    dir.write("log_plot.txt", "line one\n<b>plot done</b>\n");
+    dir.write("VTK/boundary.vtp", "<VTKFile/>");
+  }
+
+  ~Servers() override {
+    stop_host_server(dir.path(), gallery);
+    stop_host_server(dir.path(), viewer);
+  }
+
+  Map gallery_keywords() const {
+    return Map{{"port", Value(8001)}, {"plot_log_filename", Value("log_plot.txt")},
+               {"server_log_filename", Value("log_html.txt")}};
+  }
+
+  TempCaseDir dir;
+  int gallery;
+  int viewer;
+  std::ostringstream notices;
+  HostOptions options;
+};
+
+TEST_F(Servers, GalleryServesItsPageAndTheFigures) {
+  const Value launched = launch_gallery("test-skill", dir.path(), "cfd.html",
+                                        List{Value("plots/a.png"), Value("plots/b.png")}, gallery_keywords(), options);
+  const std::string address = "http://127.0.0.1:" + std::to_string(gallery) + "/cfd.html";
+  EXPECT_EQ(launched, Value(List{Value(true), Value(address)})) << notices.str();
+  EXPECT_EQ(review_gallery("cfd.html", Map{{"port", Value(8001)}}, options), Value(List{Value(true), Value(address)}));
+
+  const auto page = http_get(gallery, "/cfd.html", 2000ms);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("<img src=\"plots/a.png\""), std::string::npos);
+  EXPECT_NE(page->body.find("plots/b.png was not produced."), std::string::npos);
+  EXPECT_NE(page->body.find("&lt;b&gt;plot done&lt;/b&gt;"), std::string::npos);
+  const auto figure = http_get(gallery, "/plots/a.png", 2000ms);
+  ASSERT_TRUE(figure);
+  EXPECT_EQ(figure->body, "not really a png");
+  EXPECT_EQ(http_get(gallery, "/../etc/passwd", 2000ms).value().status, 404);
+  EXPECT_EQ(http_get(gallery, "/plots/%2e%2e/%2e%2e/etc/passwd", 2000ms).value().status, 404);
+  EXPECT_EQ(review_gallery("other.html", Map{}, options).as_list()[0], Value(false));
+  EXPECT_NE(testing::read_file(dir.str() + "/log_html.txt").find("GET /cfd.html 200"), std::string::npos);
+}
+
+TEST_F(Servers, ALaunchReplacesTheServerThisHostStartedOnThePort) {
+  launch_gallery("test-skill", dir.path(), "mesh.html", List{}, gallery_keywords(), options);
+  const pid_t first = recorded_server(dir, gallery);
+  launch_gallery("test-skill", dir.path(), "cfd.html", List{}, gallery_keywords(), options);
+  const pid_t second = recorded_server(dir, gallery);
+  EXPECT_NE(first, second);
+  EXPECT_TRUE(testing::wait_until([&] { return !process_alive(first); }, 5000ms));
+  // The pages of the same case directory stay served.
+  EXPECT_EQ(review_gallery("mesh.html", Map{}, options).as_list()[0], Value(true));
+  EXPECT_EQ(review_gallery("cfd.html", Map{}, options).as_list()[0], Value(true));
+}
+
+TEST_F(Servers, ViewerListsTheCaseFiles) {
+  const std::string address = "http://127.0.0.1:" + std::to_string(viewer) + "/";
+  EXPECT_EQ(review_viewer(Map{{"port", Value(8002)}}, options), Value(List{Value(false), Value(address)}));
+  const Value launched = launch_viewer("test-skill", dir.path(), List{Value("VTK/boundary.vtp"), Value("wing.stl")},
+                                       Map{{"port", Value(8002)}, {"server_log_filename", Value("log_trame.txt")}},
+                                       options);
+  EXPECT_EQ(launched, Value(List{Value(true), Value(address)})) << notices.str();
+  EXPECT_EQ(review_viewer(Map{}, options), Value(List{Value(true), Value(address)}));
+  const auto page = http_get(viewer, "/", 2000ms);
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->body.find("<a href=\"VTK/boundary.vtp\">VTK/boundary.vtp</a> (10 bytes)"), std::string::npos);
+  EXPECT_NE(page->body.find("wing.stl is missing"), std::string::npos);
+  stop_host_server(dir.path(), viewer);
+  EXPECT_EQ(review_viewer(Map{}, options).as_list()[0], Value(false));
+}
+
+TEST_F(Servers, DryRunStartsNothing) {
+  options.dry_run = true;
+  const Value launched = launch_gallery("test-skill", dir.path(), "cfd.html", List{}, gallery_keywords(), options);
+  EXPECT_EQ(launched.as_list()[0], Value(false));
+  EXPECT_FALSE(dir.exists(".skyloft/server-" + std::to_string(gallery) + ".pid"));
+  EXPECT_FALSE(http_get(gallery, "/cfd.html", 500ms).has_value());
+}
+
+TEST_F(Servers, AServerThatCannotListenIsReportedNotRaised) {
+  // A listener that is not ours holds the port: it must be left alone, and
+  // the launch reports that its server did not start.
+  TempCaseDir other;
+  const std::string script = "import socket,time\ns=socket.socket()\ns.bind(('127.0.0.1'," + std::to_string(gallery) +
+                             "))\ns.listen()\nopen('ready','w').close()\ntime.sleep(30)";
+  const pid_t blocker = spawn_detached(
+      ProcessSpec{{"/usr/bin/env", "python3", "-c", script}, other.path(), other.path() / "blocker.log", false});
+  ASSERT_TRUE(testing::wait_until([&] { return other.exists("ready") || !process_alive(blocker); }, 10000ms));
+  options.server_start_timeout = 3000ms;
+  const Value launched = launch_gallery("test-skill", dir.path(), "cfd.html", List{}, gallery_keywords(), options);
+  EXPECT_TRUE(process_alive(blocker));
+  end_process(blocker, 1000ms);
+  EXPECT_EQ(launched.as_list()[0], Value(false));
+  EXPECT_NE(notices.str().find("did not start on port " + std::to_string(gallery)), std::string::npos);
+  EXPECT_NE(testing::read_file(dir.str() + "/log_html.txt").find("cannot listen"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace skyloft::host
