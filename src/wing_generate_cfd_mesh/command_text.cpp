@@ -5,6 +5,7 @@
 
 #include "skyloft/errors.hpp"
 #include "skyloft/float_text.hpp"
+#include "skyloft/shell_quote.hpp"
 #include "skyloft/utf8.hpp"
 
 namespace skyloft::wing {
@@ -74,16 +75,6 @@ std::string item_text(const Value& v) {
   }
 }
 
-bool safe_shell_char(char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  switch (c) {
-    case '@': case '%': case '+': case '=': case ':': case ',': case '.': case '/': case '_': case '-':
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 std::string floating_text(double value) { return shortest_float_text(value); }
@@ -127,22 +118,6 @@ std::string plain_text(const Value& value) {
     case Kind::Map: return list_notation(value);
   }
   return {};
-}
-
-std::string shell_word(std::string_view text) {
-  bool safe = !text.empty();
-  for (const char c : text) safe = safe && safe_shell_char(c);
-  if (safe) return std::string(text);
-  std::string out = "'";
-  for (const char c : text) {
-    if (c == '\'') {
-      out += "'\"'\"'";
-    } else {
-      out += c;
-    }
-  }
-  out += '\'';
-  return out;
 }
 
 std::string command_text(const Value& value) { return shell_word(plain_text(value)); }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "skyloft/shell_quote.hpp"
 #include "skyloft/value.hpp"
 
 namespace skyloft::wing {
@@ -29,13 +30,8 @@ std::string list_notation(const Value& value);
 // mappings in list notation.
 std::string plain_text(const Value& value);
 
-// One shell word holding exactly `text`: unchanged when it is made only of
-// A-Z a-z 0-9 @ % + = : , . / _ -, otherwise single-quoted (a quote inside
-// becomes '"'"'), so that no value can run anything in the shell.
-std::string shell_word(std::string_view text);
-
-// The text of a value written as is on a command line: plain_text made safe
-// for the shell.
+// The text of a value written as is on a command line: plain_text made one
+// shell word (`shell_word`), so that the shell runs nothing a value holds.
 std::string command_text(const Value& value);
 
 // The words a host `quoted_values` call returned; each must be a text.
