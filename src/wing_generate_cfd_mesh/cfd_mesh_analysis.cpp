@@ -114,8 +114,15 @@ Value WingGenerateCFDMesh::review_analyze() {
   const ViewerAddresses addresses = query_viewers(*this, std::string(kGalleryPage));
   const Value grade = _assess_mesh_quality(metrics, Map{{"thresholds", Value(adv_params)}});
 
+  if (!grade.is_map()) {
+    throw TypeError(fmt::format("_assess_mesh_quality must answer a mapping, not {}", grade.kind_name()));
+  }
   const Map& verdict = grade.as_map();
-  Map record = review_record("review_analyze", *this, verdict.at("status"));
+  const auto verdict_item = [&verdict](std::string_view key) -> const Value& {
+    if (const Value* item = verdict.find(key)) return *item;
+    throw KeyError(fmt::format("_assess_mesh_quality answered without \"{}\"", key));
+  };
+  Map record = review_record("review_analyze", *this, verdict_item("status"));
   if (!metrics.is_map()) {
     throw TypeError(fmt::format("{} must hold an object, not {}", kMetricsFile, metrics.kind_name()));
   }
@@ -123,9 +130,9 @@ Value WingGenerateCFDMesh::review_analyze() {
     const Value* value = metrics.as_map().find(key);
     record.set(std::string(key), value != nullptr ? *value : Value());
   }
-  record.set("mesh_quality_checks", verdict.at("checks"));
+  record.set("mesh_quality_checks", verdict_item("checks"));
   put_figures_and_addresses(record, plots, addresses);
-  if (record.at("status") != Value(kPass)) record.set("note", verdict.at("note"));
+  if (record.at("status") != Value(kPass)) record.set("note", verdict_item("note"));
   return Value(std::move(record));
 }
 

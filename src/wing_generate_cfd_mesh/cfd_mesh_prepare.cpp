@@ -1,4 +1,5 @@
 #include <cstddef>
+#include <fmt/format.h>
 #include <string_view>
 
 #include "skyloft/errors.hpp"
@@ -11,9 +12,12 @@ namespace skyloft::wing {
 namespace {
 
 // Number of entries of a section input: items of a list or mapping,
-// characters of a text; anything else has no length and raises.
-std::ptrdiff_t entry_count(const Value& value) {
-  if (!value.is_text()) return static_cast<std::ptrdiff_t>(value.length());
+// characters of a text; anything else has no length and raises, naming the input.
+std::ptrdiff_t entry_count(const Value& value, std::string_view input) {
+  if (value.is_list() || value.is_map()) return static_cast<std::ptrdiff_t>(value.length());
+  if (!value.is_text()) {
+    throw TypeError(fmt::format("input '{}' must be a list, not {}", input, value.kind_name()));
+  }
   const std::string& text = value.as_text();
   std::ptrdiff_t count = 0;
   for (std::size_t pos = 0; pos < text.size(); ++count) next_code_point(text, pos);
@@ -38,10 +42,12 @@ constexpr SectionCheck kSectionChecks[] = {
 }  // namespace
 
 void WingGenerateCFDMesh::prepare() {
-  const std::ptrdiff_t sections = entry_count(input_value(*this, "airfoil_profiles"));
+  const std::ptrdiff_t sections = entry_count(input_value(*this, "airfoil_profiles"), "airfoil_profiles");
   for (const SectionCheck& check : kSectionChecks) {
     const std::ptrdiff_t expected = check.per_section ? sections : sections - 1;
-    if (entry_count(input_value(*this, check.input)) != expected) throw ValueError(std::string(check.message));
+    if (entry_count(input_value(*this, check.input), check.input) != expected) {
+      throw ValueError(std::string(check.message));
+    }
   }
 }
 

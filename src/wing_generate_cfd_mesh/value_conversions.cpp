@@ -1,5 +1,6 @@
 #include "wing_generate_cfd_mesh/value_conversions.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "skyloft/errors.hpp"
+#include "skyloft/float_text.hpp"
 
 namespace skyloft::wing {
 namespace {
@@ -21,6 +23,8 @@ std::string_view trim(std::string_view text) {
 
 [[noreturn]] void cannot_convert(const Value& value, std::string_view what, std::string_view target) {
   std::string shown = value.is_text() ? fmt::format("'{}'", value.as_text()) : std::string(value.kind_name());
+  // A float fails only by its value (nan, inf, beyond the int64 range), so show it.
+  if (value.is_float()) shown += " " + shortest_float_text(value.as_float());
   throw ConversionError(fmt::format("{}: cannot convert {} to {}", what, shown, target));
 }
 
@@ -39,6 +43,29 @@ bool parse_whole(std::string_view text, std::int64_t& out) {
   if (text.empty()) return false;
   const auto res = std::from_chars(text.data(), text.data() + text.size(), out);
   return res.ec == std::errc() && res.ptr == text.data() + text.size();
+}
+
+// Whether a decimal text too far from zero for a double to hold lies beyond
+// its largest value (rather than below its smallest): the position of the
+// leading significant digit relative to the point, plus the exponent.
+bool beyond_largest_double(std::string_view magnitude) {
+  const auto e_pos = magnitude.find_first_of("eE");
+  long exponent = 0;
+  if (e_pos != std::string_view::npos) {
+    std::string_view digits = magnitude.substr(e_pos + 1);
+    const bool minus = !digits.empty() && digits.front() == '-';
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+    for (const char c : digits) exponent = std::min(exponent * 10 + (c - '0'), 100000L);
+    if (minus) exponent = -exponent;
+  }
+  const std::string_view mantissa = magnitude.substr(0, e_pos);
+  const auto point = mantissa.find('.');
+  const std::string_view integer = mantissa.substr(0, point);
+  const auto lead = integer.find_first_not_of('0');
+  if (lead != std::string_view::npos) return exponent + static_cast<long>(integer.size() - lead) > 0;
+  if (point == std::string_view::npos) return exponent > 0;
+  const std::string_view fraction = mantissa.substr(point + 1);
+  return exponent - static_cast<long>(fraction.find_first_not_of('0')) > 0;
 }
 
 bool parse_floating(std::string_view text, double& out) {
@@ -62,7 +89,15 @@ bool parse_floating(std::string_view text, double& out) {
     if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == 'e' || c == '-' || c == '+')) return false;
   }
   const auto res = std::from_chars(text.data(), text.data() + text.size(), out);
-  return res.ec == std::errc() && res.ptr == text.data() + text.size();
+  if (res.ptr != text.data() + text.size()) return false;
+  if (res.ec == std::errc::result_out_of_range) {
+    // A decimal number a double cannot hold reads as an infinity when too
+    // large and as zero when too small, as strtod rounds it.
+    out = beyond_largest_double(word) ? std::numeric_limits<double>::infinity() : 0.0;
+    if (negative) out = -out;
+    return true;
+  }
+  return res.ec == std::errc();
 }
 
 }  // namespace
@@ -72,7 +107,10 @@ std::int64_t to_whole(const Value& value, std::string_view what) {
     case Kind::Int: return value.as_int();
     case Kind::Float: {
       const double d = value.as_float();
-      if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) cannot_convert(value, what, "int");
+      // Every double in [-2^63, 2^63) truncates to an int64; outside, the
+      // cast would be undefined.
+      constexpr double kTwoTo63 = 9223372036854775808.0;
+      if (!std::isfinite(d) || d >= kTwoTo63 || d < -kTwoTo63) cannot_convert(value, what, "int");
       return static_cast<std::int64_t>(std::trunc(d));
     }
     case Kind::Text: {

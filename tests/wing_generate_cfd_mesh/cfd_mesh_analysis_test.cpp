@@ -297,6 +297,24 @@ TEST_F(ReviewAnalyzeTest, GradeWithoutItsKeysIsAnError) {
   EXPECT_FALSE(skill.review_analyze().as_map().contains("note"));
 }
 
+TEST_F(ReviewAnalyzeTest, AGradeErrorNamesTheHostOperation) {
+  write_documents();
+  host.returns("_assess_mesh_quality", Value());
+  try {
+    skill.review_analyze();
+    ADD_FAILURE();
+  } catch (const TypeError& e) {
+    EXPECT_STREQ(e.what(), "_assess_mesh_quality must answer a mapping, not NoneType");
+  }
+  host.returns("_assess_mesh_quality", Value(Map{{"status", Value("fail")}, {"checks", Value(Map{})}}));
+  try {
+    skill.review_analyze();
+    ADD_FAILURE();
+  } catch (const KeyError& e) {
+    EXPECT_STREQ(e.what(), "_assess_mesh_quality answered without \"note\"");
+  }
+}
+
 TEST_F(ReviewAnalyzeTest, AddressesAreCopiedWhateverTheServerState) {
   write_documents();
   host.returns("_review_html_gallery", Value(List{Value(false), Value()}));

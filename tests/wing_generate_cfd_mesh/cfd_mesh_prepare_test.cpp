@@ -92,6 +92,19 @@ TEST_F(CfdMeshTest, PrepareFailsOnInputsWithoutACount) {
   EXPECT_THROW(skill.prepare(), TypeError);
 }
 
+TEST_F(CfdMeshTest, AnInputWithoutACountIsNamedInTheError) {
+  for (const char* input : {"airfoil_profiles", "chords", "spans"}) {
+    skill.inputs = default_inputs();
+    skill.inputs.set(input, Value(3.0));
+    try {
+      skill.prepare();
+      ADD_FAILURE() << input;
+    } catch (const TypeError& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("input '") + input + "' must be a list, not float");
+    }
+  }
+}
+
 TEST_F(CfdMeshTest, PrepareCountsTheCharactersOfAText) {
   // Eight characters, two of them beyond ASCII: a text counts by characters.
   skill.inputs.set("airfoil_profiles", Value("flügel12"));

@@ -41,6 +41,40 @@ TEST(WholeNumberConversion, RejectedValuesNameWhatWasConverted) {
   }
 }
 
+TEST(WholeNumberConversion, FloatsTruncateOverTheWholeInt64Range) {
+  EXPECT_EQ(to_whole(Value(9.2e18), "setting"), 9200000000000000000);
+  EXPECT_EQ(to_whole(Value(-9223372036854775808.0), "setting"), std::numeric_limits<std::int64_t>::min());
+  // Beyond it there is no int64 to give: a clear error that shows the value.
+  for (const double d : {9223372036854775808.0, -9223372036854777856.0, 1e300}) {
+    try {
+      to_whole(Value(d), "advanced setting 'n_layers'");
+      ADD_FAILURE() << d;
+    } catch (const ConversionError& e) {
+      EXPECT_THAT(e.what(), HasSubstr("n_layers"));
+      EXPECT_THAT(e.what(), HasSubstr(floating_text(d)));
+    }
+  }
+}
+
+TEST(FloatingConversion, TextsBeyondTheDoubleRangeReadAsInfinityOrZero) {
+  const std::pair<const char*, double> cases[] = {
+      {"1e400", std::numeric_limits<double>::infinity()},
+      {" -1e400 ", -std::numeric_limits<double>::infinity()},
+      {"+17976931348623159e292", std::numeric_limits<double>::infinity()},
+      {"0.001e312", std::numeric_limits<double>::infinity()},
+      {"1e-400", 0.0},
+      {"2e-324", 0.0},
+      {"123e-330", 0.0},
+      {"1000000e-330", 0.0},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(to_floating(Value(text), "setting"), expected) << text;
+  }
+  const double negative_zero = to_floating(Value("-1e-400"), "setting");
+  EXPECT_EQ(negative_zero, 0.0);
+  EXPECT_TRUE(std::signbit(negative_zero));
+}
+
 TEST(FloatingConversion, AcceptedValues) {
   const std::pair<Value, double> cases[] = {
       {Value(3), 3.0}, {Value(2.5), 2.5}, {Value("1.5"), 1.5}, {Value(" -2e3 "), -2000.0}, {Value("+.5"), 0.5},
