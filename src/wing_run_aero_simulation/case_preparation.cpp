@@ -8,6 +8,7 @@
 #include "wing_generate_cfd_mesh/command_text.hpp"
 #include "wing_generate_cfd_mesh/detached_run.hpp"
 #include "wing_generate_cfd_mesh/value_conversions.hpp"
+#include "wing_run_aero_simulation/required_list.hpp"
 
 namespace skyloft::wing {
 namespace {
@@ -25,12 +26,20 @@ Value choose_solver(const WingSkill& skill, SolverChoiceArguments solver_choice)
   return call_host(resolve, List{requested, mach_number, Value(kSupersonicSolver), mach_boundary});
 }
 
+// The number of sections: one chord per section.
+std::size_t section_count(const Value& chords) {
+  if (chords.is_list() || chords.is_map() || chords.is_text()) return chords.length();
+  throw TypeError(fmt::format("input 'chords' has no length: it holds {}, not a list", chords.kind_name()));
+}
+
 List read_prepared_coefficients(const std::string& path) {
   const Value document = read_json_file(path, Utf8Mode::Strict);
   if (!document.is_map()) {
     throw TypeError(fmt::format("{} must hold a JSON object, not {}", path, document.kind_name()));
   }
-  const Value& coefficients = document.as_map().at("cst_coeffs");
+  const Value* member = document.as_map().find("cst_coeffs");
+  if (member == nullptr) throw KeyError(fmt::format("{} has no member 'cst_coeffs'", path));
+  const Value& coefficients = *member;
   if (!coefficients.is_list()) {
     throw TypeError(fmt::format("cst_coeffs of {} must be an array, not {}", path, coefficients.kind_name()));
   }
@@ -42,14 +51,18 @@ List read_prepared_coefficients(const std::string& path) {
 std::string cst_coeffs_argument(const Value& cst_coeffs) {
   if (cst_coeffs.is_null()) return {};
   std::vector<std::string> words;
-  for (const Value& c : cst_coeffs.as_list()) words.push_back(floating_text(to_floating(c, "input 'cst_coeffs'")));
+  for (const Value& c : required_list(cst_coeffs, "input 'cst_coeffs'")) {
+    words.push_back(floating_text(to_floating(c, "input 'cst_coeffs'")));
+  }
   return " --cst-coeffs " + join_words(words);
 }
 
 std::string case_preparation_command(const Value& airfoil_profiles, std::int64_t n_cst_coeffs, const Value& solver_name,
                                      const Value& turbulence_model, std::string_view cst_coeffs_arg) {
   std::vector<std::string> profiles;
-  for (const Value& profile : airfoil_profiles.as_list()) profiles.push_back(command_text(profile));
+  for (const Value& profile : required_list(airfoil_profiles, "input 'airfoil_profiles'")) {
+    profiles.push_back(command_text(profile));
+  }
   return "python script_workflow_helpers.py prepare-wing-case --airfoil-profiles " + join_words(profiles) +
          " --n-cst-coeffs " + whole_text(n_cst_coeffs) + " --solver-name " + command_text(solver_name) +
          " --turbulence-model " + command_text(turbulence_model) + " --case-dir ." + std::string(cst_coeffs_arg);
@@ -60,7 +73,7 @@ void prepare_solver_case(WingSkill& skill, SolverChoiceArguments solver_choice) 
 
   // Copies: storing solver_name below may move the entries of `inputs`.
   const Value given_coeffs = input_value(skill, "cst_coeffs");
-  const std::size_t n_sections = input_value(skill, "chords").length();
+  const std::size_t n_sections = section_count(input_value(skill, "chords"));
   call_host(skill.host_functions().validate_section_cst_coeffs,
             List{given_coeffs, Value(n_cst_coeffs), Value(n_sections), Value("wing")});
 

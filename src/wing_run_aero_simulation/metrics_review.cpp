@@ -52,6 +52,18 @@ List missing_figures(const std::set<std::string>& required, const List& plots) {
 
 }  // namespace
 
+double graded_number(const Value& value, std::string_view what) {
+  if (!value.is_number() && !value.is_bool()) {
+    throw TypeError(fmt::format("{} cannot be compared with a bound: it holds {}", what, value.kind_name()));
+  }
+  return value.numeric();
+}
+
+ReportedValue::ReportedValue(std::string_view record_key, std::function<Value(const Map& metrics)> read_value)
+    : key(record_key), read(std::move(read_value)) {
+  if (!read) read = [record_key](const Map& metrics) { return metrics.at(record_key); };
+}
+
 void ReviewBounds::add(std::string_view setting, double bound) { bounds_.emplace_back(std::string(setting), bound); }
 
 double ReviewBounds::operator[](std::string_view setting) const {
@@ -101,7 +113,9 @@ Value review_metrics(WingSkill& skill, const MetricsReviewItems& items) {
   for (const MetricsCheck& check : items.checks) check(metrics, bounds, grading);
 
   Map record = review_record(kPhase, skill, Value(grading.status()));
-  for (const std::string_view key : items.reported_values) record.set(std::string(key), metrics.at(key));
+  for (const ReportedValue& reported : items.reported_values) {
+    record.set(std::string(reported.key), reported.read(metrics));
+  }
   record.set("review_thresholds", Value(std::move(review_thresholds)));
   put_figures_and_addresses(record, plots, query_viewers(skill, std::string(items.gallery_page)));
   if (grading.has_note()) record.set("note", Value(grading.note()));

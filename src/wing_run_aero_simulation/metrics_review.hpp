@@ -5,6 +5,7 @@
 // required figure is missing, read the bounds, grade the metrics and report
 // them with the figures and the gallery and viewer addresses.
 
+#include <concepts>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,26 @@ class ReviewBounds {
 // (a missing key raises) and records its findings.
 using MetricsCheck = std::function<void(const Map& metrics, const ReviewBounds& bounds, ThresholdGrading& grading)>;
 
+// A graded metric as a number to compare with its bounds: whole and
+// floating-point numbers, and truth values as 1 or 0.  Anything else (text,
+// a list, an object) is a TypeError that names the metric (`what`).
+double graded_number(const Value& value, std::string_view what);
+
+// One value of the graded record: its key there and how it is read from the
+// metrics document.  Most are the metric of the same key, copied unchanged;
+// the optimizations also report metrics under other keys and the length of
+// their iteration list.  Keys are kept as views: they name constant texts.
+struct ReportedValue {
+  template <typename Key>
+    requires std::convertible_to<const Key&, std::string_view>
+  ReportedValue(const Key& metric_key)  // NOLINT(google-explicit-constructor)
+      : ReportedValue(std::string_view(metric_key), nullptr) {}
+  ReportedValue(std::string_view record_key, std::function<Value(const Map& metrics)> read);
+
+  std::string_view key;
+  std::function<Value(const Map& metrics)> read;
+};
+
 // What one solver skill supplies to the frame.
 struct MetricsReviewItems {
   std::string_view metrics_file;
@@ -46,7 +67,7 @@ struct MetricsReviewItems {
   std::vector<std::string_view> fixed_figures;  // file names under plots/
   std::vector<BoundItem> bounds;                // in reading and reporting order
   std::vector<MetricsCheck> checks;
-  std::vector<std::string_view> reported_values;  // metric keys copied into the record
+  std::vector<ReportedValue> reported_values;  // in record order
 };
 
 Value review_metrics(WingSkill& skill, const MetricsReviewItems& items);

@@ -10,25 +10,38 @@
 #include "wing_generate_cfd_mesh/value_conversions.hpp"
 #include "wing_generate_cfd_mesh/viewer_calls.hpp"
 #include "wing_run_aero_simulation/figure_discovery.hpp"
+#include "wing_run_aero_simulation/required_list.hpp"
 
 namespace skyloft::wing {
 namespace {
 
 // 1.0 divided by a reference value; whole numbers and truth values divide as
 // floating-point numbers.
-double reciprocal(const Value& divisor) {
+double reciprocal(const Value& divisor, std::string_view name) {
+  if (!divisor.is_number() && !divisor.is_bool()) {
+    throw TypeError(fmt::format("reference value '{}' must be a number to divide 1.0 by, not {}", name,
+                                divisor.kind_name()));
+  }
   const double d = divisor.numeric();
   if (d == 0.0) throw ZeroDivisionError("float division by zero");
   return 1.0 / d;
 }
 
+// One entry of the host's reference values, looked up by exact key.
+const Value& reference_value(const Map& defaults, std::string_view key) {
+  if (const Value* value = defaults.find(key)) return *value;
+  throw KeyError(fmt::format("compute_pressure_profile_reference_values returned no '{}'", key));
+}
+
+// " -mesh_file" and the surfaces, or nothing when no surface is named.
+std::string mesh_file_option(std::string_view mesh_files) {
+  if (mesh_files.empty()) return {};
+  return fmt::format(" -mesh_file {}", mesh_files);
+}
+
 List converted_fractions(const Value& setting) {
-  if (!setting.is_list()) {
-    throw TypeError(
-        fmt::format("advanced setting 'pressure_profile_fractions' must be a list, not {}", setting.kind_name()));
-  }
   List fractions;
-  for (const Value& fraction : setting.as_list()) {
+  for (const Value& fraction : required_list(setting, "advanced setting 'pressure_profile_fractions'")) {
     fractions.emplace_back(to_floating(fraction, "advanced setting 'pressure_profile_fractions'"));
   }
   return fractions;
@@ -37,7 +50,7 @@ List converted_fractions(const Value& setting) {
 }  // namespace
 
 Value total_wing_span(const Value& spans) {
-  const List& items = spans.as_list();
+  const List& items = required_list(spans, "input 'spans'");
   if (items.empty()) return Value(0);
   double total = 0.0;
   for (const Value& span : items) total += to_floating(span, "input 'spans'");
@@ -49,7 +62,9 @@ PostRunValues post_run_values(WingSkill& skill, std::string plot_log) {
   PostRunValues v;
   v.plot_log = std::move(plot_log);
   v.fractions = converted_fractions(adv_value(skill, "pressure_profile_fractions"));
-  v.spanwise_y = _spans_to_y(input_value(skill, "spans"));
+  const Value& spans = input_value(skill, "spans");
+  required_list(spans, "input 'spans'");
+  v.spanwise_y = _spans_to_y(spans);
   v.wing_span = total_wing_span(input_value(skill, "spans"));
   v.spanwise_x = call_host(host.sweep_to_x, List{Value(v.spanwise_y), input_value(skill, "sweeps")});
   v.plot_spanwise_x = call_host(host.interpolate_spanwise, List{Value(v.spanwise_y), v.spanwise_x, Value(v.fractions)});
@@ -62,16 +77,16 @@ PostRunValues post_run_values(WingSkill& skill, std::string plot_log) {
     throw TypeError(
         fmt::format("compute_pressure_profile_reference_values returned {}, not a mapping", defaults.kind_name()));
   }
-  v.reference_pressure = defaults.as_map().at("reference_pressure");
-  v.pressure_coefficient_scale = defaults.as_map().at("pressure_coefficient_scale");
-  v.u0 = defaults.as_map().at("u0");
+  v.reference_pressure = reference_value(defaults.as_map(), "reference_pressure");
+  v.pressure_coefficient_scale = reference_value(defaults.as_map(), "pressure_coefficient_scale");
+  v.u0 = reference_value(defaults.as_map(), "u0");
 
   v.cp_plot_lower_bound = adv_floating(skill, "cp_plot_lower_bound");
   v.cp_plot_upper_bound = adv_floating(skill, "cp_plot_upper_bound");
   v.u_plot_lower_bound = adv_floating(skill, "u_plot_lower_bound");
   v.u_plot_upper_bound = adv_floating(skill, "u_plot_upper_bound");
-  v.cp_var_scaling = reciprocal(v.pressure_coefficient_scale);
-  v.u_var_scaling = reciprocal(v.u0);
+  v.cp_var_scaling = reciprocal(v.pressure_coefficient_scale, "pressure_coefficient_scale");
+  v.u_var_scaling = reciprocal(v.u0, "u0");
   return v;
 }
 
@@ -83,19 +98,20 @@ std::string plot_words(const WingSkill& skill, const Value& list) {
   return join_words(word_list(call_host(skill.host_functions().quoted_values, List{list})));
 }
 
-std::string cp_flow_field_line(const PostRunValues& v) {
+std::string cp_flow_field_line(const PostRunValues& v, std::string_view mesh_files) {
   return plot_line(fmt::format("wing_plot_flow_field -case_dir . -flow_field Cp -var_lower {} -var_upper {} "
-                               "-var_ref {} -var_scaling {}",
+                               "-var_ref {} -var_scaling {}{}",
                                floating_text(v.cp_plot_lower_bound), floating_text(v.cp_plot_upper_bound),
-                               command_text(v.reference_pressure), floating_text(v.cp_var_scaling)),
+                               command_text(v.reference_pressure), floating_text(v.cp_var_scaling),
+                               mesh_file_option(mesh_files)),
                    v.plot_log);
 }
 
-std::string u_flow_field_line(const PostRunValues& v) {
+std::string u_flow_field_line(const PostRunValues& v, std::string_view mesh_files) {
   return plot_line(fmt::format("wing_plot_flow_field -case_dir . -flow_field U -var_lower {} -var_upper {} "
-                               "-var_ref {} -var_scaling {} -field_label \"(|U|-U0)/U0\"",
+                               "-var_ref {} -var_scaling {} -field_label \"(|U|-U0)/U0\"{}",
                                floating_text(v.u_plot_lower_bound), floating_text(v.u_plot_upper_bound),
-                               command_text(v.u0), floating_text(v.u_var_scaling)),
+                               command_text(v.u0), floating_text(v.u_var_scaling), mesh_file_option(mesh_files)),
                    v.plot_log);
 }
 

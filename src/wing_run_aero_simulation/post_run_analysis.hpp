@@ -50,9 +50,14 @@ std::string plot_line(std::string_view mode_and_options, std::string_view plot_l
 // The words the host's quoted_values makes of a list, joined with one blank.
 std::string plot_words(const WingSkill& skill, const Value& list);
 
-// The Cp and U flow-field plots and the pressure-profile plot on `mesh_file`.
-std::string cp_flow_field_line(const PostRunValues& values);
-std::string u_flow_field_line(const PostRunValues& values);
+// The Cp and U flow-field plots.  The optimizations plot their baseline and
+// optimized surfaces, named after " -mesh_file" at the end of the options;
+// the simulations name no surface there (empty `mesh_files`).
+std::string cp_flow_field_line(const PostRunValues& values, std::string_view mesh_files = {});
+std::string u_flow_field_line(const PostRunValues& values, std::string_view mesh_files = {});
+
+// The pressure-profile plot on `mesh_file` (one surface, or the baseline and
+// optimized ones separated by a blank).
 std::string pressure_profile_line(const WingSkill& skill, const PostRunValues& values, std::string_view mesh_file);
 
 struct PostRunAnalysis {

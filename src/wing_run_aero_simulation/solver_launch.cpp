@@ -73,10 +73,13 @@ List solver_chain(const std::optional<std::string>& warm_start, const std::strin
 }
 
 Value review_run_log(WingSkill& skill, std::string_view pending_message, std::string_view run_log,
-                     std::string_view missing_note) {
+                     std::string_view missing_note, const RunResultsCheck& results_check) {
   return review_detached_run(skill, std::string(pending_message), [&]() {
     if (!is_regular_file(join_path(skill.case_dir, run_log))) {
       return Value(fail_record("review_run", skill, std::string(missing_note)));
+    }
+    if (results_check) {
+      if (std::optional<std::string> note = results_check()) return Value(fail_record("review_run", skill, *note));
     }
     return Value(review_record("review_run", skill, Value(kPass)));
   });

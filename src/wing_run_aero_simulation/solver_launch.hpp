@@ -6,6 +6,7 @@
 // run-log check.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,9 +63,15 @@ class SolverCommand {
 List solver_chain(const std::optional<std::string>& warm_start, const std::string& solver_line,
                   std::string_view run_log, const std::vector<std::string>& further_lines);
 
-// The run review once the marker exists: pass when the run log is a regular
-// file, otherwise fail with `missing_note`.
+// What the optimizations' run reviews test once the run log exists: the
+// fail note for result files that are missing, or nothing when all exist.
+using RunResultsCheck = std::function<std::optional<std::string>()>;
+
+// The run review: the host's pending record while the marker is absent;
+// then fail with `missing_note` when the run log is not a regular file; then
+// fail with the note of `results_check`, if there is one and it has a note;
+// otherwise pass.
 Value review_run_log(WingSkill& skill, std::string_view pending_message, std::string_view run_log,
-                     std::string_view missing_note);
+                     std::string_view missing_note, const RunResultsCheck& results_check = {});
 
 }  // namespace skyloft::wing

@@ -17,7 +17,7 @@ void check_nan_inf(const Map& metrics, const ReviewBounds&, ThresholdGrading& gr
 void check_cd_oscillation(const Map& metrics, const ReviewBounds& bounds, ThresholdGrading& grading) {
   const Value& cd_stddev = metrics.at("cd_stddev");
   if (cd_stddev.is_null()) return;
-  const double value = cd_stddev.numeric();
+  const double value = graded_number(cd_stddev, "cd_stddev");
   const std::string measured = measured_text(cd_stddev);
   grading.upper_bounded(
       value, bounds["force_std_pass"], bounds["force_std_warning"],
@@ -39,7 +39,7 @@ void check_weakest_residual_drop(const Map& metrics, const ReviewBounds& bounds,
   std::optional<double> weakest;
   for (const auto& [residual, drop] : drops.as_map()) {
     if (drop.is_null()) continue;
-    const double orders = drop.numeric();
+    const double orders = graded_number(drop, fmt::format("residual_drop_orders['{}']", residual));
     if (!weakest || orders < *weakest) weakest = orders;
   }
   if (!weakest) return;

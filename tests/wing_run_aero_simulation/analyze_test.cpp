@@ -2,6 +2,7 @@
 
 #include "aero_simulation_fixture.hpp"
 #include "skyloft/errors.hpp"
+#include "wing_run_aero_simulation/post_run_analysis.hpp"
 
 namespace skyloft::testing {
 namespace {
@@ -147,6 +148,7 @@ TEST_F(AnalyzeTest, ReferenceValuesWithShellCharactersAreSingleWords) {
 struct AnalyzeFailure {
   const char* name;
   std::function<void(AnalyzeTest&)> arrange;
+  const char* message = nullptr;  // part of the error's text, where it must say what was wrong
   friend void PrintTo(const AnalyzeFailure& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -154,7 +156,14 @@ class AnalyzeFailureTest : public AnalyzeTest, public ::testing::WithParamInterf
 
 TEST_P(AnalyzeFailureTest, RunsNoCommandAndStartsNoServer) {
   GetParam().arrange(*this);
-  EXPECT_THROW(skill.analyze(), Error);
+  try {
+    skill.analyze();
+    ADD_FAILURE() << "analyze did not fail";
+  } catch (const Error& e) {
+    if (GetParam().message != nullptr) {
+      EXPECT_THAT(e.what(), HasSubstr(GetParam().message));
+    }
+  }
   EXPECT_TRUE(host.calls_to("_execute_commands").empty());
   EXPECT_TRUE(host.calls_to("_launch_html_gallery").empty());
   EXPECT_TRUE(host.calls_to("_launch_trame_view").empty());
@@ -167,16 +176,54 @@ INSTANTIATE_TEST_SUITE_P(
                        [](AnalyzeTest& t) { t.skill.adv_params.erase("pressure_profile_fractions"); }},
         AnalyzeFailure{"FractionNotFloating",
                        [](AnalyzeTest& t) { t.set_adv("pressure_profile_fractions", Value(List{Value("mid")})); }},
+        AnalyzeFailure{"FractionsNotAList",
+                       [](AnalyzeTest& t) { t.set_adv("pressure_profile_fractions", Value(0.5)); },
+                       "advanced setting 'pressure_profile_fractions' must be a list, not float"},
         AnalyzeFailure{"SpanNull", [](AnalyzeTest& t) { t.skill.inputs.set("spans", Value(List{Value()})); }},
+        AnalyzeFailure{"SpansNotAList", [](AnalyzeTest& t) { t.skill.inputs.set("spans", Value(3.0)); },
+                       "input 'spans' must be a list, not float"},
         AnalyzeFailure{"ReferenceKeyMissing",
                        [](AnalyzeTest& t) {
                          t.host.returns("compute_pressure_profile_reference_values",
                                         Value(Map{{"reference_pressure", Value(1.0)}, {"u0", Value(1.0)}}));
-                       }},
+                       },
+                       "compute_pressure_profile_reference_values returned no 'pressure_coefficient_scale'"},
+        AnalyzeFailure{"ReferenceVelocityNotANumber",
+                       [](AnalyzeTest& t) {
+                         t.host.returns("compute_pressure_profile_reference_values",
+                                        Value(Map{{"reference_pressure", Value(1.0)},
+                                                  {"pressure_coefficient_scale", Value(0.5)},
+                                                  {"u0", Value("68")}}));
+                       },
+                       "reference value 'u0' must be a number"},
         AnalyzeFailure{"BoundMissing", [](AnalyzeTest& t) { t.skill.adv_params.erase("u_plot_upper_bound"); }},
         AnalyzeFailure{"WordNotText",
                        [](AnalyzeTest& t) { t.host.returns("quoted_values", Value(List{Value(0.5)})); }}),
     [](const ::testing::TestParamInfo<AnalyzeFailure>& info) { return std::string(info.param.name); });
+
+// The optimizations plot their baseline and optimized surfaces on the same
+// flow-field lines, named at the end of the options.
+TEST(FlowFieldLines, NameTheSurfacesAfterTheOptionsWhenGiven) {
+  wing::PostRunValues values;
+  values.plot_log = "log_opt_plots.txt";
+  values.reference_pressure = Value(101325.0);
+  values.u0 = Value(2);
+  values.cp_plot_lower_bound = -2.0;
+  values.cp_plot_upper_bound = 1.0;
+  values.u_plot_lower_bound = -0.5;
+  values.u_plot_upper_bound = 0.5;
+  values.cp_var_scaling = 2.0;
+  values.u_var_scaling = 0.5;
+  const char* surfaces = "VTK/boundary_baseline.vtp VTK/boundary_optimized.vtp";
+  EXPECT_EQ(wing::cp_flow_field_line(values, surfaces),
+            "python script_plot_results.py -mode wing_plot_flow_field -case_dir . -flow_field Cp -var_lower -2.0 "
+            "-var_upper 1.0 -var_ref 101325.0 -var_scaling 2.0 -mesh_file VTK/boundary_baseline.vtp "
+            "VTK/boundary_optimized.vtp >> log_opt_plots.txt 2>&1");
+  EXPECT_EQ(wing::u_flow_field_line(values, surfaces),
+            "python script_plot_results.py -mode wing_plot_flow_field -case_dir . -flow_field U -var_lower -0.5 "
+            "-var_upper 0.5 -var_ref 2 -var_scaling 0.5 -field_label \"(|U|-U0)/U0\" -mesh_file "
+            "VTK/boundary_baseline.vtp VTK/boundary_optimized.vtp >> log_opt_plots.txt 2>&1");
+}
 
 TEST_F(AnalyzeTest, ASuffixFailureComesAfterTheCommandsAndStartsNoServer) {
   host.on("pressure_profile_plot_suffixes", [](const CallArgs&) -> Value { throw ValueError("bad fractions"); });

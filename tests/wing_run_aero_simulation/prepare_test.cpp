@@ -108,6 +108,7 @@ struct PrepareFailure {
   std::function<void(PrepareTest&)> arrange;
   bool solver_name_stored;
   bool command_ran;
+  const char* message = nullptr;  // part of the error's text, where it must say what was wrong
   friend void PrintTo(const PrepareFailure& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -119,7 +120,14 @@ TEST_P(PrepareFailureTest, LeavesTheStateOfItsStep) {
   failure.arrange(*this);
   const Map before = skill.inputs;
 
-  EXPECT_THROW(skill.prepare(), Error);
+  try {
+    skill.prepare();
+    ADD_FAILURE() << "prepare did not fail";
+  } catch (const Error& e) {
+    if (failure.message != nullptr) {
+      EXPECT_THAT(e.what(), ::testing::HasSubstr(failure.message));
+    }
+  }
 
   Map expected = before;
   if (failure.solver_name_stored) expected.set("solver_name", Value("DASimpleFoam"));
@@ -141,15 +149,20 @@ INSTANTIATE_TEST_SUITE_P(
                        false},
         PrepareFailure{"ChordsMissing", [](PrepareTest& t) { t.skill.inputs.erase("chords"); }, false, false},
         PrepareFailure{"ChordsWithoutLength", [](PrepareTest& t) { t.skill.inputs.set("chords", Value(2.0)); }, false,
-                       false},
+                       false, "input 'chords' has no length"},
         PrepareFailure{"SolverChoiceFails", [](PrepareTest& t) { t.host.on("resolve_solver_name", raise_value_error); },
                        false, false},
         PrepareFailure{"MachBoundaryMissing",
                        [](PrepareTest& t) { t.skill.adv_params.erase("transonic_mach_boundary"); }, false, false},
         PrepareFailure{"CoefficientNotFloating",
                        [](PrepareTest& t) { t.skill.inputs.set("cst_coeffs", Value(List{Value("x")})); }, true, false},
+        PrepareFailure{"CoefficientsNotAList", [](PrepareTest& t) { t.skill.inputs.set("cst_coeffs", Value(0.5)); },
+                       true, false, "input 'cst_coeffs' must be a list, not float"},
         PrepareFailure{"ProfilesMissing", [](PrepareTest& t) { t.skill.inputs.erase("airfoil_profiles"); }, true,
                        false},
+        PrepareFailure{"ProfilesNotAList",
+                       [](PrepareTest& t) { t.skill.inputs.set("airfoil_profiles", Value("naca0012")); }, true, false,
+                       "input 'airfoil_profiles' must be a list, not str"},
         PrepareFailure{"TurbulenceModelMissing", [](PrepareTest& t) { t.skill.adv_params.erase("turbulence_model"); },
                        true, false},
         PrepareFailure{"CommandFails", [](PrepareTest& t) { t.host.on("_execute_commands", raise_value_error); }, true,
@@ -173,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         PrepareFailure{"TopLevelNotObject",
                        [](PrepareTest& t) { t.dir.write("cst_coeffs.prepare.json", "[0.1, 0.2]"); }, true, true},
         PrepareFailure{"MemberMissing", [](PrepareTest& t) { t.dir.write("cst_coeffs.prepare.json", "{}"); }, true,
-                       true},
+                       true, "cst_coeffs.prepare.json has no member 'cst_coeffs'"},
         PrepareFailure{"MemberNull",
                        [](PrepareTest& t) { t.dir.write("cst_coeffs.prepare.json", R"({"cst_coeffs": null})"); }, true,
                        true},

@@ -3,6 +3,8 @@
 
 #include "aero_simulation_fixture.hpp"
 #include "skyloft/errors.hpp"
+#include "skyloft/json.hpp"
+#include "wing_run_aero_simulation/metrics_review.hpp"
 
 namespace skyloft::testing {
 namespace {
@@ -290,6 +292,57 @@ TEST_F(ReviewAnalyzeTest, MissingOrMistypedMetricsAreErrors) {
   write_metrics({{"residual_drop_orders", R"({"p": 4, "U": "low"})"}});
   EXPECT_THROW(graded(), TypeError);
   EXPECT_TRUE(host.calls_to("_review_html_gallery").empty());
+}
+
+TEST_F(ReviewAnalyzeTest, AValueThatCannotBeComparedNamesTheMetric) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"cd_stddev": "0.1"})", "cd_stddev cannot be compared with a bound: it holds str"},
+      {R"({"cd_stddev": [0.1]})", "cd_stddev cannot be compared with a bound: it holds list"},
+      {R"({"residual_drop_orders": {"p": 4, "U": "low"}})",
+       "residual_drop_orders['U'] cannot be compared with a bound: it holds str"},
+      {R"({"residual_drop_orders": {"p": {"x": 1}}})",
+       "residual_drop_orders['p'] cannot be compared with a bound: it holds dict"},
+  };
+  for (const auto& [fields, message] : cases) {
+    SCOPED_TRACE(fields);
+    const Map replaced = parse_json(fields).as_map();
+    std::vector<std::pair<std::string, std::string>> members;
+    for (const auto& [key, value] : replaced) members.emplace_back(key, to_json(value));
+    write_metrics(members);
+    try {
+      graded();
+      ADD_FAILURE() << "the review did not fail";
+    } catch (const TypeError& e) {
+      EXPECT_STREQ(e.what(), message);
+    }
+  }
+  EXPECT_TRUE(host.calls_to("_review_html_gallery").empty());
+}
+
+// The optimizations report some metrics under other keys and the length of
+// their iteration list; the frame reads each reported value its own way.
+TEST_F(ReviewAnalyzeTest, TheFrameReportsValuesUnderTheirOwnKeys) {
+  write_metrics({{"opt_iters", "[1, 2, 3]"}, {"final_obj", R"({"CD": 0.01})"}});
+  const Value record = wing::review_metrics(
+      skill, wing::MetricsReviewItems{
+                 "cfd_analysis_metrics.json",
+                 "optimization",
+                 "optimization.html",
+                 {"general_residual_cfd.png"},
+                 {{"force_std_warning", "force_std_warning"}},
+                 {},
+                 {"final_cd",
+                  {"major_iterations",
+                   [](const Map& metrics) { return Value(metrics.at("opt_iters").as_list().size()); }},
+                  {"final_objective_values", [](const Map& metrics) { return metrics.at("final_obj"); }}},
+             });
+  EXPECT_THAT(keys_of(record), ElementsAre("phase", "skill", "status", "final_cd", "major_iterations",
+                                           "final_objective_values", "review_thresholds", "plots", "html_url",
+                                           "trame_url"));
+  EXPECT_EQ(record.as_map().at("final_cd"), Value(0.0123));
+  EXPECT_EQ(record.as_map().at("major_iterations"), Value(3));
+  EXPECT_EQ(record.as_map().at("final_objective_values"), Value(Map{{"CD", Value(0.01)}}));
+  EXPECT_EQ(host.calls_to("_review_html_gallery").at(0).positional, List{Value("optimization.html")});
 }
 
 TEST_F(ReviewAnalyzeTest, BoundsAreReadOnlyOnceEveryFigureExists) {

@@ -1,9 +1,11 @@
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "aero_simulation_fixture.hpp"
 #include "skyloft/errors.hpp"
+#include "wing_run_aero_simulation/solver_launch.hpp"
 
 namespace skyloft::testing {
 namespace {
@@ -231,6 +233,33 @@ TEST_F(RunTest, ReviewRunChecksTheRunLogOnceTheMarkerExists) {
       skill.review_run(),
       Value(Map{{"phase", Value("review_run")}, {"skill", Value("run-aero-simulation")}, {"status", Value("pass")}}));
   EXPECT_TRUE(host.calls_to("_review_pending_run").empty());
+}
+
+// The optimizations' run reviews test their result files once the run log
+// exists; the frame asks for that note only then, and passes without one.
+TEST_F(RunTest, TheRunLogReviewTestsFurtherResultsOnlyOnceTheLogExists) {
+  int asked = 0;
+  std::optional<std::string> note = "Aerodynamic optimization did not produce the required files: ['OptView.hst']";
+  const auto review = [&] {
+    return wing::review_run_log(skill, "still running", "log_optimization.txt", "log is missing", [&] {
+      ++asked;
+      return note;
+    });
+  };
+  dir.write("run_finished.pid");
+  EXPECT_EQ(review().as_map().at("note"), Value("log is missing"));
+  EXPECT_EQ(asked, 0);
+
+  dir.write("log_optimization.txt");
+  EXPECT_EQ(review(), Value(Map{{"phase", Value("review_run")},
+                                {"skill", Value("run-aero-simulation")},
+                                {"status", Value("fail")},
+                                {"note", Value(*note)}}));
+  note.reset();
+  EXPECT_EQ(review(), Value(Map{{"phase", Value("review_run")},
+                                {"skill", Value("run-aero-simulation")},
+                                {"status", Value("pass")}}));
+  EXPECT_EQ(asked, 2);
 }
 
 }  // namespace
