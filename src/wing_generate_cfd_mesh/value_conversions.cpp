@@ -45,29 +45,6 @@ bool parse_whole(std::string_view text, std::int64_t& out) {
   return res.ec == std::errc() && res.ptr == text.data() + text.size();
 }
 
-// Whether a decimal text too far from zero for a double to hold lies beyond
-// its largest value (rather than below its smallest): the position of the
-// leading significant digit relative to the point, plus the exponent.
-bool beyond_largest_double(std::string_view magnitude) {
-  const auto e_pos = magnitude.find_first_of("eE");
-  long exponent = 0;
-  if (e_pos != std::string_view::npos) {
-    std::string_view digits = magnitude.substr(e_pos + 1);
-    const bool minus = !digits.empty() && digits.front() == '-';
-    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
-    for (const char c : digits) exponent = std::min(exponent * 10 + (c - '0'), 100000L);
-    if (minus) exponent = -exponent;
-  }
-  const std::string_view mantissa = magnitude.substr(0, e_pos);
-  const auto point = mantissa.find('.');
-  const std::string_view integer = mantissa.substr(0, point);
-  const auto lead = integer.find_first_not_of('0');
-  if (lead != std::string_view::npos) return exponent + static_cast<long>(integer.size() - lead) > 0;
-  if (point == std::string_view::npos) return exponent > 0;
-  const std::string_view fraction = mantissa.substr(point + 1);
-  return exponent - static_cast<long>(fraction.find_first_not_of('0')) > 0;
-}
-
 bool parse_floating(std::string_view text, double& out) {
   text = drop_plus(trim(text));
   if (text.empty()) return false;
@@ -83,21 +60,10 @@ bool parse_floating(std::string_view text, double& out) {
     out = std::numeric_limits<double>::quiet_NaN();
     return true;
   }
-  // from_chars would read hexadecimal-looking or partial texts differently;
-  // only plain decimal digits, a point and an exponent are numbers here.
-  for (const char c : word) {
-    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == 'e' || c == '-' || c == '+')) return false;
-  }
-  const auto res = std::from_chars(text.data(), text.data() + text.size(), out);
-  if (res.ptr != text.data() + text.size()) return false;
-  if (res.ec == std::errc::result_out_of_range) {
-    // A decimal number a double cannot hold reads as an infinity when too
-    // large and as zero when too small, as strtod rounds it.
-    out = beyond_largest_double(word) ? std::numeric_limits<double>::infinity() : 0.0;
-    if (negative) out = -out;
-    return true;
-  }
-  return res.ec == std::errc();
+  const std::optional<double> number = read_decimal(text);
+  if (!number) return false;
+  out = *number;
+  return true;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "skyloft/float_text.hpp"
@@ -75,6 +76,26 @@ TEST(GeneralFloatText, SixSignificantDigits) {
 TEST(GeneralFloatText, OtherPrecisions) {
   EXPECT_EQ(general_float_text(3.14159265, 3), "3.14");
   EXPECT_EQ(general_float_text(0.000123456789, 10), "0.000123456789");
+}
+
+TEST(ReadDecimal, PlainDecimalTextsOnly) {
+  EXPECT_EQ(read_decimal("1.5"), 1.5);
+  EXPECT_EQ(read_decimal("-2"), -2.0);
+  EXPECT_EQ(read_decimal(".5"), 0.5);
+  EXPECT_EQ(read_decimal("5."), 5.0);
+  EXPECT_EQ(read_decimal("1E3"), 1000.0);
+  EXPECT_EQ(read_decimal("2.5e-07"), 2.5e-07);
+  for (const char* text : {"", "-", ".", "e5", "1e", "1e+", "0x10", "1.2.3", " 1", "1 ", "+1", "--1", "inf", "nan"}) {
+    EXPECT_FALSE(read_decimal(text).has_value()) << text;
+  }
+}
+
+TEST(ReadDecimal, BeyondTheDoubleRangeSaturates) {
+  EXPECT_EQ(read_decimal("1e400"), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(read_decimal("-1e400"), -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(read_decimal("1e-400"), 0.0);
+  EXPECT_TRUE(std::signbit(*read_decimal("-1e-400")));
+  EXPECT_EQ(read_decimal("0.000e999"), 0.0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cctype>
 #include <cstdlib>
 #include <fmt/format.h>
 #include <system_error>
@@ -57,6 +58,36 @@ std::string general_float_text(double value, int precision) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
   return fmt::format("{:.{}g}", value, precision);
+}
+
+std::optional<double> read_decimal(std::string_view text) {
+  const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+  std::size_t pos = 0;
+  if (pos < text.size() && text[pos] == '-') ++pos;
+  std::size_t mantissa_digits = 0;
+  bool point = false;
+  for (; pos < text.size(); ++pos) {
+    if (digit(text[pos])) {
+      ++mantissa_digits;
+    } else if (text[pos] == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (mantissa_digits == 0) return std::nullopt;
+  if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+    ++pos;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+    const std::size_t exponent_start = pos;
+    while (pos < text.size() && digit(text[pos])) ++pos;
+    if (pos == exponent_start) return std::nullopt;
+  }
+  if (pos != text.size()) return std::nullopt;
+  // strtod rounds correctly and saturates to an infinity or to zero; the
+  // text was checked above, so neither hexadecimal forms nor words reach it.
+  const std::string copy(text);
+  return std::strtod(copy.c_str(), nullptr);
 }
 
 }  // namespace skyloft

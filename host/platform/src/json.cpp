@@ -23,33 +23,6 @@
 namespace skyloft {
 namespace {
 
-// Position of the leading significant digit relative to the decimal point of
-// a decimal literal (positive when it lies left of the point): enough to tell
-// an overflowing literal from an underflowing one.
-long decimal_exponent(std::string_view magnitude) {
-  const auto e_pos = magnitude.find_first_of("eE");
-  long exponent = 0;
-  if (e_pos != std::string_view::npos) {
-    std::string_view digits = magnitude.substr(e_pos + 1);
-    const bool minus = !digits.empty() && digits.front() == '-';
-    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
-    for (const char c : digits) {
-      exponent = std::min(exponent * 10 + (c - '0'), 100000L);
-    }
-    if (minus) exponent = -exponent;
-  }
-  const std::string_view mantissa = magnitude.substr(0, e_pos);
-  const auto point = mantissa.find('.');
-  const std::string_view integer = mantissa.substr(0, point);
-  const auto lead = integer.find_first_not_of('0');
-  if (lead != std::string_view::npos) return exponent + static_cast<long>(integer.size() - lead);
-  if (point == std::string_view::npos) return exponent;
-  const std::string_view fraction = mantissa.substr(point + 1);
-  const auto first_nonzero = fraction.find_first_not_of('0');
-  if (first_nonzero == std::string_view::npos) return exponent;
-  return exponent - static_cast<long>(first_nonzero);
-}
-
 // The number a JSON literal stands for.  RapidJSON hands numbers over as
 // their text so that the literals are ours to judge: it would also take
 // "Inf", "-Inf" and "-NaN", which are not JSON.  An integer literal is a whole
@@ -70,17 +43,9 @@ std::optional<Value> number_from_literal(std::string_view text) {
     const auto res = std::from_chars(first, last, whole);
     if (res.ec == std::errc() && res.ptr == last) return Value(static_cast<long long>(whole));
   }
-  double d = 0.0;
-  const auto res = std::from_chars(first, last, d);
-  if (res.ptr != last) return std::nullopt;
-  if (res.ec == std::errc::result_out_of_range) {
-    // Too large reads as infinity and too small as zero, as strtod has it.
-    d = decimal_exponent(magnitude) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-    if (negative) d = -d;
-  } else if (res.ec != std::errc()) {
-    return std::nullopt;
-  }
-  return Value(d);
+  const std::optional<double> d = read_decimal(text);
+  if (!d) return std::nullopt;
+  return Value(*d);
 }
 
 // Builds a Value from SAX events with an explicit stack, so deep documents

@@ -2,7 +2,9 @@
 
 // Text forms of double-precision numbers.
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace skyloft {
 
@@ -15,5 +17,12 @@ std::string shortest_float_text(double value);
 // printf-style "%.<precision>g" (six significant digits by default), with
 // "inf", "-inf" and "nan" for the non-finite values.
 std::string general_float_text(double value, int precision = 6);
+
+// Reads a whole text as a plain decimal number: an optional "-", digits with
+// at most one point, an optional exponent ("e" or "E", an optional sign,
+// digits).  Anything else gives nothing.  The nearest double is taken, so a
+// number beyond the double range reads as an infinity and one below it as
+// zero.
+std::optional<double> read_decimal(std::string_view text);
 
 }  // namespace skyloft
