@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sstream>
+#include <thread>
 
 #include "host_test_support.hpp"
 #include "skyloft/errors.hpp"
@@ -113,6 +115,49 @@ TEST_F(HostedSkill, ASecondChainIsRefusedWhileTheFirstRuns) {
   ASSERT_TRUE(wait_until([&] { return chain_ended(); }));
   EXPECT_TRUE(dir.exists("first.txt"));
   EXPECT_FALSE(dir.exists("second.txt"));
+}
+
+TEST(ChainStart, TwoHostsStartingAtOnceNeverBothRunAChain) {
+  // Two hosts (here two threads, each with its own framework) start a chain
+  // in one case directory at the same moment: one must be refused.
+  for (int round = 0; round < 10; ++round) {
+    TempCaseDir dir;
+    std::ostringstream notices[2];
+    std::atomic<int> ready{0};
+    std::atomic<int> started{0};
+    std::atomic<int> refused{0};
+    const auto host = [&](int which) {
+      HostOptions options;
+      options.notices = &notices[which];
+      Framework framework;
+      install_host(framework, options);
+      BaseSkill skill(framework, which == 0 ? "first-skill" : "second-skill", "", Map{}, Map{});
+      skill.case_dir = dir.str();
+      ++ready;
+      while (ready.load() < 2) {
+      }
+      try {
+        skill._execute_commands(List{Value("while [ ! -e go ]; do sleep 0.02; done")}, Map{{"phase", Value("run")}});
+        ++started;
+      } catch (const ValueError&) {
+        ++refused;
+      }
+    };
+    std::thread a(host, 0);
+    std::thread b(host, 1);
+    a.join();
+    b.join();
+    dir.write("go");
+    ASSERT_TRUE(wait_until([&] {
+      return !read_chain_state(dir.path(), "first-skill").recorded || read_chain_state(dir.path(), "first-skill").ended;
+    }));
+    ASSERT_TRUE(wait_until([&] {
+      return !read_chain_state(dir.path(), "second-skill").recorded ||
+             read_chain_state(dir.path(), "second-skill").ended;
+    }));
+    EXPECT_EQ(started.load(), 1) << "round " << round;
+    EXPECT_EQ(refused.load(), 1) << "round " << round;
+  }
 }
 
 TEST_F(HostedSkill, EveryCallIsLoggedWithItsShape) {

@@ -136,6 +136,30 @@ TEST(ValidateSectionCstCoeffs, WrongCountNamesLabelExpectedAndActual) {
   }
 }
 
+TEST(ValidateSectionCstCoeffs, EveryRejectionNamesLabelExpectedAndActual) {
+  List with_bool = coefficients(8);
+  with_bool[3] = Value(true);
+  const std::vector<std::pair<Value, std::string>> cases = {
+      {Value(with_bool), "tip CST coefficients must be 8 numbers (2 x 2 coefficients x 2 sections), got 8 values of "
+                         "which item 3 is a bool."},
+      {Value("0.1 0.2"), "tip CST coefficients must be a list of 8 numbers (2 x 2 coefficients x 2 sections), got str."},
+  };
+  for (const auto& [coeffs, message] : cases) {
+    try {
+      call(validate_section_cst_coeffs, {coeffs, Value(2), Value(2), Value("tip")});
+      ADD_FAILURE() << "no error for " << message;
+    } catch (const ValueError& error) {
+      EXPECT_EQ(std::string(error.what()), message);
+    }
+  }
+}
+
+TEST(ValidateSectionCstCoeffs, ACountBeyondAnyLengthIsAValueErrorNotAnOverflow) {
+  const Value huge(static_cast<std::int64_t>(1) << 62);
+  EXPECT_THROW(call(validate_section_cst_coeffs, {Value(coefficients(4)), huge, Value(2), Value("wing")}), ValueError);
+  EXPECT_THROW(call(validate_section_cst_coeffs, {Value(coefficients(4)), Value(2), huge, Value("wing")}), ValueError);
+}
+
 TEST(ValidateSectionCstCoeffs, RejectsItemsThatAreNotNumbers) {
   List with_bool = coefficients(8);
   with_bool[3] = Value(true);
@@ -230,6 +254,9 @@ TEST(PressureProfilePlotSuffixes, PercentRoundedAndPaddedToThreeDigits) {
 TEST(PressureProfilePlotSuffixes, RejectsWhatIsNoFraction) {
   EXPECT_THROW(call(pressure_profile_plot_suffixes, {Value(0.5)}), TypeError);
   EXPECT_THROW(call(pressure_profile_plot_suffixes, {Value(List{Value("half")})}), ValueError);
+  // Only decimal texts are numbers, as in the skills' own conversion.
+  EXPECT_THROW(call(pressure_profile_plot_suffixes, {Value(List{Value("0x1p-2")})}), ValueError);
+  EXPECT_EQ(call(pressure_profile_plot_suffixes, {Value(List{Value(" +0.25 ")})}), Value(List{Value("eta025")}));
   EXPECT_THROW(call(pressure_profile_plot_suffixes, {Value(List{Value()})}), TypeError);
 }
 

@@ -149,12 +149,27 @@ TEST(AssessMeshQuality, ANullBoundIsNotApplied) {
   EXPECT_EQ(grade.at("checks").as_map().at("max_skewness").as_map().at("warning"), Value());
 }
 
+TEST(AssessMeshQuality, ATruthValueIsGradedAsOneOrZero) {
+  Map t = thresholds();
+  t.set("max_skewness_pass", Value(Map{{"value", Value(0.5)}}));
+  const Map grade = assess_mesh_quality(Value(Map{{"max_skewness", Value(true)}, {"max_aspect_ratio", Value(false)}}),
+                                        Value(t));
+  EXPECT_EQ(grade.at("status"), Value("warning"));
+  EXPECT_EQ(grade.at("note"), Value("max_skewness exceeds the pass threshold (1 > 0.5)."));
+  EXPECT_EQ(grade.at("checks").as_map().at("max_skewness").as_map().at("value"), Value(true));
+  EXPECT_EQ(grade.at("checks").as_map().at("max_aspect_ratio").as_map().at("status"), Value("pass"));
+}
+
 TEST(AssessMeshQuality, MissingSettingsAndUncomparableValuesRaise) {
   Map without = thresholds();
   without.erase("max_skewness_pass");
   EXPECT_THROW(assess_mesh_quality(Value(Map{{"max_skewness", Value(1.0)}}), Value(without)), KeyError);
   EXPECT_THROW(assess_mesh_quality(Value(Map{{"max_skewness", Value("1.0")}}), Value(thresholds())), TypeError);
   EXPECT_THROW(assess_mesh_quality(Value(List{}), Value(thresholds())), TypeError);
+  // A bound is a decimal number or its text, as the skills read bounds.
+  Map hexadecimal = thresholds();
+  hexadecimal.set("max_skewness_warning", Value(Map{{"value", Value("0x10")}}));
+  EXPECT_THROW(assess_mesh_quality(Value(Map{{"max_skewness", Value(1.0)}}), Value(hexadecimal)), ValueError);
 }
 
 }  // namespace

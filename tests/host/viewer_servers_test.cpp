@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "host_test_support.hpp"
@@ -68,7 +69,9 @@ TEST_F(Servers, GalleryServesItsPageAndTheFigures) {
   EXPECT_EQ(figure->body, "not really a png");
   EXPECT_EQ(http_get(gallery, "/../etc/passwd", 2000ms).value().status, 404);
   EXPECT_EQ(http_get(gallery, "/plots/%2e%2e/%2e%2e/etc/passwd", 2000ms).value().status, 404);
-  EXPECT_EQ(review_gallery("other.html", Map{}, options).as_list()[0], Value(false));
+  // The flag says a server answers on the port, whatever it says of the page.
+  EXPECT_EQ(review_gallery("other.html", Map{}, options),
+            Value(List{Value(true), Value("http://127.0.0.1:" + std::to_string(gallery) + "/other.html")}));
   EXPECT_NE(testing::read_file(dir.str() + "/log_html.txt").find("GET /cfd.html 200"), std::string::npos);
 }
 
@@ -82,6 +85,17 @@ TEST_F(Servers, ALaunchReplacesTheServerThisHostStartedOnThePort) {
   // The pages of the same case directory stay served.
   EXPECT_EQ(review_gallery("mesh.html", Map{}, options).as_list()[0], Value(true));
   EXPECT_EQ(review_gallery("cfd.html", Map{}, options).as_list()[0], Value(true));
+}
+
+TEST_F(Servers, ReplacingAnotherCasesServerLeavesNoPidFileOfItBehind) {
+  TempCaseDir first;
+  launch_gallery("test-skill", first.path(), "mesh.html", List{}, gallery_keywords(), options);
+  const pid_t replaced = recorded_server(first, gallery);
+  launch_gallery("test-skill", dir.path(), "cfd.html", List{}, gallery_keywords(), options);
+  EXPECT_FALSE(process_alive(replaced));
+  // Killing what the first case's file names would hit whatever took the pid.
+  EXPECT_FALSE(first.exists(".skyloft/server-" + std::to_string(gallery) + ".pid"));
+  EXPECT_TRUE(dir.exists(".skyloft/server-" + std::to_string(gallery) + ".pid"));
 }
 
 TEST_F(Servers, ViewerListsTheCaseFiles) {
@@ -98,6 +112,48 @@ TEST_F(Servers, ViewerListsTheCaseFiles) {
   EXPECT_NE(page->body.find("wing.stl is missing"), std::string::npos);
   stop_host_server(dir.path(), viewer);
   EXPECT_EQ(review_viewer(Map{}, options).as_list()[0], Value(false));
+}
+
+TEST_F(Servers, ALinkInTheCaseDirectoryDoesNotLeadOutOfIt) {
+  TempCaseDir outside;
+  outside.write("secret.txt", "not for the gallery");
+  std::filesystem::create_symlink(outside.path() / "secret.txt", dir.path() / "plots" / "secret.png");
+  std::filesystem::create_symlink(outside.path(), dir.path() / "elsewhere");
+  dir.write("plots/real.png", "a figure");
+  std::filesystem::create_symlink("real.png", dir.path() / "plots" / "alias.png");
+  launch_gallery("test-skill", dir.path(), "cfd.html", List{}, gallery_keywords(), options);
+  for (const char* path : {"/plots/secret.png", "/elsewhere/secret.txt"}) {
+    const auto answer = http_get(gallery, path, 2000ms);
+    ASSERT_TRUE(answer) << path;
+    EXPECT_EQ(answer->status, 404) << path;
+  }
+  // A link that stays inside is served.
+  const auto inside = http_get(gallery, "/plots/alias.png", 2000ms);
+  ASSERT_TRUE(inside);
+  EXPECT_EQ(inside->body, "a figure");
+}
+
+TEST_F(Servers, AnyHttpAnswerOnThePortCountsAsRunning) {
+  // A server that is not ours and knows no such page still answers.
+  TempCaseDir other;
+  const std::string script = "import http.server\n"
+                             "class H(http.server.BaseHTTPRequestHandler):\n"
+                             "    def do_GET(self):\n"
+                             "        self.send_error(404)\n"
+                             "    def log_message(self, *a):\n"
+                             "        pass\n"
+                             "s = http.server.HTTPServer(('127.0.0.1', " + std::to_string(viewer) + "), H)\n"
+                             "open('ready', 'w').close()\n"
+                             "s.timeout = 30\n"
+                             "s.handle_request()\n"
+                             "s.handle_request()\n";
+  const pid_t foreign = spawn_detached(
+      ProcessSpec{{"/usr/bin/env", "python3", "-c", script}, other.path(), other.path() / "foreign.log", false});
+  ASSERT_TRUE(testing::wait_until([&] { return other.exists("ready") || !process_alive(foreign); }, 10000ms));
+  const Value reviewed = review_viewer(Map{}, options);
+  end_process(foreign, 1000ms);
+  EXPECT_EQ(reviewed, Value(List{Value(true), Value("http://127.0.0.1:" + std::to_string(viewer) + "/")}))
+      << testing::read_file((other.path() / "foreign.log").string());
 }
 
 TEST_F(Servers, DryRunStartsNothing) {
@@ -122,6 +178,9 @@ TEST_F(Servers, AServerThatCannotListenIsReportedNotRaised) {
   EXPECT_TRUE(process_alive(blocker));
   end_process(blocker, 1000ms);
   EXPECT_EQ(launched.as_list()[0], Value(false));
+  // No pid is left behind for a server that is gone: it could name another
+  // process by the time someone kills what the file says.
+  EXPECT_FALSE(dir.exists(".skyloft/server-" + std::to_string(gallery) + ".pid"));
   EXPECT_NE(notices.str().find("did not start on port " + std::to_string(gallery)), std::string::npos);
   EXPECT_NE(testing::read_file(dir.str() + "/log_html.txt").find("cannot listen"), std::string::npos);
 }

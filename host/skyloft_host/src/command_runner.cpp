@@ -1,6 +1,7 @@
 #include "skyloft_host/command_runner.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -84,7 +85,32 @@ void refuse_overlapping_chain(const fs::path& case_dir) {
   }
 }
 
+// Held from the check for a running chain until the new chain's pid is
+// recorded, so that two hosts starting chains in one case directory at the
+// same moment cannot both pass the check.
+class ChainStartLock {
+ public:
+  explicit ChainStartLock(const fs::path& case_dir) {
+    const fs::path path = state_dir(case_dir) / "chain.lock";
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) throw FileError(fmt::format("cannot open {}: {}", path.string(), std::strerror(errno)));
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd_);
+      throw FileError(fmt::format("cannot lock {}: {}", path.string(), std::strerror(error)));
+    }
+  }
+  ~ChainStartLock() { ::close(fd_); }
+  ChainStartLock(const ChainStartLock&) = delete;
+  ChainStartLock& operator=(const ChainStartLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 Value start_background(const CommandCall& call, const HostOptions& options) {
+  const ChainStartLock lock(call.case_dir);
   refuse_overlapping_chain(call.case_dir);
   const ChainFiles files = chain_files(call.case_dir, call.skill);
   std::error_code ec;

@@ -85,10 +85,16 @@ Value validate_section_cst_coeffs(const CallArgs& args) {
   const std::int64_t n = whole_argument(n_value, "n_cst_coeffs");
   const std::int64_t sections = whole_argument(sections_value, "the section count");
   const std::string label = label_value.is_text() ? label_value.as_text() : item_command_text(label_value);
-  const std::int64_t expected = 2 * n * sections;
+  std::int64_t expected = 0;
+  if (__builtin_mul_overflow(n, sections, &expected) || __builtin_mul_overflow(expected, 2, &expected)) {
+    throw ValueError(fmt::format("{} CST coefficients: 2 x {} coefficients x {} sections is beyond any list length.",
+                                 label, n, sections));
+  }
+  // Every rejection names the label, the count expected and what was given.
+  const std::string wanted = fmt::format("{} numbers (2 x {} coefficients x {} sections)", expected, n, sections);
   if (!coeffs.is_list()) {
-    throw ValueError(fmt::format("{} CST coefficients must be a list of {} numbers, not {}.", label, expected,
-                                 coeffs.kind_name()));
+    throw ValueError(
+        fmt::format("{} CST coefficients must be a list of {}, got {}.", label, wanted, coeffs.kind_name()));
   }
   const List& items = coeffs.as_list();
   if (static_cast<std::int64_t>(items.size()) != expected) {
@@ -97,8 +103,8 @@ Value validate_section_cst_coeffs(const CallArgs& args) {
   }
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (!items[i].is_number()) {
-      throw ValueError(fmt::format("{} CST coefficients must be numbers; item {} is a {}.", label, i,
-                                   items[i].kind_name()));
+      throw ValueError(fmt::format("{} CST coefficients must be {}, got {} values of which item {} is a {}.", label,
+                                   wanted, items.size(), i, items[i].kind_name()));
     }
   }
   return Value();

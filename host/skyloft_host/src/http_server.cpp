@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -134,6 +135,17 @@ std::optional<fs::path> file_for(const ServeOptions& options, std::string_view t
   return file;
 }
 
+// Whether the file, symbolic links followed, lies in the folder: a link in
+// the case directory must not carry a request outside it.
+bool lies_in(const fs::path& file, const fs::path& folder) {
+  std::error_code ec;
+  const fs::path real = fs::canonical(file, ec);
+  if (ec) return false;
+  const fs::path base = fs::canonical(folder, ec);
+  if (ec) return false;
+  return std::mismatch(base.begin(), base.end(), real.begin(), real.end()).first == base.end();
+}
+
 struct Reply {
   int status;
   std::string type;
@@ -164,7 +176,9 @@ Reply answer(const ServeOptions& options, std::string_view method, std::string_v
   }
   const auto file = file_for(options, *target);
   std::error_code ec;
-  if (!file || !fs::is_regular_file(*file, ec)) return {404, "text/plain; charset=utf-8", "not found\n"};
+  if (!file || !fs::is_regular_file(*file, ec) || !(lies_in(*file, options.root) || lies_in(*file, options.pages))) {
+    return {404, "text/plain; charset=utf-8", "not found\n"};
+  }
   std::ifstream in(*file, std::ios::binary);
   if (!in) return {404, "text/plain; charset=utf-8", "not readable\n"};
   return {200, content_type(*file), std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())};

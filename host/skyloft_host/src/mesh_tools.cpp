@@ -94,7 +94,8 @@ Map assess_mesh_quality(const Value& metrics, const Value& thresholds) {
     const std::string metric(name);
     const Value* given = metrics.as_map().find(metric);
     if (given == nullptr || given->is_null()) continue;
-    const double value = number_of(*given, metric);
+    // A truth value compares as 1 or 0, as in every graded review.
+    const double value = given->is_bool() ? (given->as_bool() ? 1.0 : 0.0) : number_of(*given, metric);
     const std::optional<double> pass = bound(thresholds, metric + "_pass");
     const std::optional<double> warning = bound(thresholds, metric + "_warning");
     std::string check = "pass";

@@ -58,15 +58,30 @@ bool is_our_server(pid_t pid, int port) {
          command_line.find("\0--port\0"s + std::to_string(port) + "\0"s) != std::string::npos;
 }
 
-std::optional<pid_t> answering_pid(int port) {
+// Who answers on the port as a skyloft server: its pid and the case
+// directory it serves.
+struct ServerIdentity {
+  pid_t pid = -1;
+  fs::path root;
+};
+
+std::optional<ServerIdentity> answering_server(int port) {
   const auto answer = http_get(port, kIdentityPath, kAnswerTimeout);
   if (!answer || answer->status != 200) return std::nullopt;
   try {
     const Value identity = parse_json(answer->body, "server identity");
     const Value* pid = identity.is_map() ? identity.as_map().find("pid") : nullptr;
-    if (pid != nullptr && pid->is_int()) return static_cast<pid_t>(pid->as_int());
+    if (pid == nullptr || !pid->is_int()) return std::nullopt;
+    const Value* root = identity.as_map().find("root");
+    return ServerIdentity{static_cast<pid_t>(pid->as_int()),
+                          root != nullptr && root->is_text() ? fs::path(root->as_text()) : fs::path()};
   } catch (const Error&) {
   }
+  return std::nullopt;
+}
+
+std::optional<pid_t> answering_pid(int port) {
+  if (const auto server = answering_server(port)) return server->pid;
   return std::nullopt;
 }
 
@@ -103,6 +118,12 @@ bool start_server(const fs::path& case_dir, int port, const std::string& index, 
   }
   *options.notices << fmt::format("skyloft: the {} server did not start on port {}; see {}\n", what, port,
                                   log.string());
+  // A recorded pid of a server that is gone could later name an unrelated
+  // process, which `kill $(cat ...)` would then hit.
+  if (!process_alive(pid)) {
+    std::error_code ec;
+    fs::remove(server_pid_path(case_dir, port), ec);
+  }
   return false;
 }
 
@@ -158,21 +179,31 @@ Value launch_viewer(const std::string& skill, const fs::path& case_dir_given, co
   return status_pair(start_server(case_dir, port, index, server_log, "viewer", options), address);
 }
 
+// Any HTTP answer counts, whatever its status: the flag says whether a server
+// is there, not whether the page is.
 Value review_gallery(const std::string& page, const Map& keywords, const HostOptions& options) {
   const int port = gallery_port(keywords, options);
   const auto answer = http_get(port, "/" + url_path(page), kAnswerTimeout);
-  return status_pair(answer && answer->status == 200, server_address(port, page));
+  return status_pair(answer.has_value(), server_address(port, page));
 }
 
 Value review_viewer(const Map& keywords, const HostOptions& options) {
   const int port = viewer_port(keywords, options);
   const auto answer = http_get(port, "/", kAnswerTimeout);
-  return status_pair(answer && answer->status == 200, server_address(port, ""));
+  return status_pair(answer.has_value(), server_address(port, ""));
 }
 
 void stop_host_server(const fs::path& case_dir, int port) {
-  for (const auto& pid : {answering_pid(port), recorded_pid(case_dir, port)}) {
-    if (pid && is_our_server(*pid, port)) end_process(*pid, 3000ms);
+  // The server answering there may serve another case directory, whose pid
+  // file must not outlive it: the pid could later name an unrelated process.
+  const auto answering = answering_server(port);
+  if (answering && is_our_server(answering->pid, port) && end_process(answering->pid, 3000ms) &&
+      !answering->root.empty() && recorded_pid(answering->root, port) == answering->pid) {
+    std::error_code ec;
+    fs::remove(server_pid_path(answering->root, port), ec);
+  }
+  if (const auto recorded = recorded_pid(case_dir, port); recorded && is_our_server(*recorded, port)) {
+    end_process(*recorded, 3000ms);
   }
   std::error_code ec;
   fs::remove(server_pid_path(case_dir, port), ec);

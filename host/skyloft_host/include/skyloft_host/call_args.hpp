@@ -23,8 +23,9 @@ Value optional_argument(const CallArgs& args, std::size_t index, std::string_vie
 double number_of(const Value& value, std::string_view what);
 
 // Floating conversion as the skills apply it to settings: a number, or a
-// text that spells a decimal number (blanks around it allowed).  Anything
-// else is a TypeError, a text that is no number a ValueError.
+// text that spells a decimal number (blanks around it and one leading "+"
+// allowed; inf, infinity and nan in any case; no hexadecimal forms).
+// Anything else is a TypeError, a text that is no number a ValueError.
 double floating_of(const Value& value, std::string_view what);
 
 // A list of numbers as doubles; a TypeError names `what` otherwise.

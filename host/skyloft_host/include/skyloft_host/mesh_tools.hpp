@@ -30,10 +30,11 @@ inline constexpr std::string_view kGradedMeshMetrics[] = {"max_nonorthogonality"
 // above the warning bound makes it "fail" with a sentence quoting that
 // bound; otherwise a value above the pass bound makes it "warning" with a
 // sentence, but only while it is still "pass".  Comparisons are strict and a
-// NaN never crosses a bound; a missing or null metric is skipped, and so is
-// a bound whose setting is null.  Returns {"status", "checks": {metric:
-// {"value", "pass", "warning", "status"}}, "note"}, "note" being the
-// sentences joined with one blank (empty when there are none).
+// NaN never crosses a bound; a truth value counts as 1 or 0; a missing or
+// null metric is skipped, and so is a bound whose setting is null.  Returns
+// {"status", "checks": {metric: {"value", "pass", "warning", "status"}},
+// "note"}, "note" being the sentences joined with one blank (empty when
+// there are none).
 Map assess_mesh_quality(const Value& metrics, const Value& thresholds);
 
 }  // namespace skyloft::host

@@ -34,8 +34,8 @@ Value launch_gallery(const std::string& skill, const std::filesystem::path& case
 Value launch_viewer(const std::string& skill, const std::filesystem::path& case_dir, const List& files,
                     const Map& keywords, const HostOptions& options);
 
-// (true, address) when a server on the port answers for the page, else
-// (false, the same address).
+// (true, address) when an HTTP server answers on the port (with any status),
+// else (false, the same address).
 Value review_gallery(const std::string& page, const Map& keywords, const HostOptions& options);
 Value review_viewer(const Map& keywords, const HostOptions& options);
 
