@@ -52,8 +52,8 @@ List missing_entries(std::string_view case_dir, const std::vector<std::string_vi
   return missing;
 }
 
-std::string plots_entry(std::string_view case_dir, std::string_view file_name) {
-  return join_path(case_folder_name(case_dir), "plots", file_name);
+std::string figure_identifier(std::string_view case_name, std::string_view file_name) {
+  return join_path(case_name, kPlotsFolder, file_name);
 }
 
 void remove_file(const std::string& path) {

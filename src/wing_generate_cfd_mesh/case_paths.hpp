@@ -34,10 +34,13 @@ bool path_exists(const std::string& path);
 // its note when outputs are missing.
 List missing_entries(std::string_view case_dir, const std::vector<std::string_view>& relative_paths);
 
-// How a review names a figure: the case folder's own name, "plots" and the
-// file name joined with "/" ("plots/<file>" when the case directory ends
-// with "/").
-std::string plots_entry(std::string_view case_dir, std::string_view file_name);
+// The case folder in which the analyses leave their figures.
+inline constexpr std::string_view kPlotsFolder = "plots";
+
+// How a review names a figure: the case folder's own name (`case_folder_name`),
+// "plots" and the file name joined with "/" ("plots/<file>" when that name is
+// empty).
+std::string figure_identifier(std::string_view case_name, std::string_view file_name);
 
 // Removes one file; a FileError names the path when that fails.
 void remove_file(const std::string& path);

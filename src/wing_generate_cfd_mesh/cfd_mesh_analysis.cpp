@@ -78,7 +78,7 @@ bool lists_required_outputs(const Value& outputs) {
 void WingGenerateCFDMesh::analyze() {
   run_in_foreground(*this, analysis_commands(), "analyze");
   List figures;
-  for (const std::string_view figure : kMeshFigures) figures.emplace_back(join_path("plots", figure));
+  for (const std::string_view figure : kMeshFigures) figures.emplace_back(join_path(kPlotsFolder, figure));
   launch_viewers(*this, ViewerLaunch{std::string(kGalleryPage), std::move(figures), "log_mesh_plot.txt",
                                      List{Value("VTK/boundary.vtp")}});
 }
@@ -107,9 +107,12 @@ Value WingGenerateCFDMesh::review_analyze() {
                              "Mesh analysis is missing required outputs. Found: " + plain_text(outputs)));
   }
 
+  const std::string case_name = case_folder_name(case_dir);
   List plots;
   for (const std::string_view figure : kMeshFigures) {
-    if (is_regular_file(join_path(case_dir, "plots", figure))) plots.emplace_back(plots_entry(case_dir, figure));
+    if (is_regular_file(join_path(case_dir, kPlotsFolder, figure))) {
+      plots.emplace_back(figure_identifier(case_name, figure));
+    }
   }
   const ViewerAddresses addresses = query_viewers(*this, std::string(kGalleryPage));
   const Value grade = _assess_mesh_quality(metrics, Map{{"thresholds", Value(adv_params)}});

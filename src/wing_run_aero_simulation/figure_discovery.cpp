@@ -50,10 +50,6 @@ std::string pressure_profile_figure_name(const Value& suffix) {
   return "wing_pressure_profile_" + plain_text(suffix) + ".png";
 }
 
-std::string figure_identifier(std::string_view case_name, std::string_view file_name) {
-  return join_path(case_name, kPlotsFolder, file_name);
-}
-
 List discover_figures(const std::string& case_dir) {
   const std::string folder = join_path(case_dir, kPlotsFolder);
   if (!is_directory(folder)) return {};

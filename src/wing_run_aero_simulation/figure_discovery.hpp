@@ -12,13 +12,8 @@
 
 namespace skyloft::wing {
 
-inline constexpr std::string_view kPlotsFolder = "plots";
-
 // "wing_pressure_profile_" + the suffix as is + ".png".
 std::string pressure_profile_figure_name(const Value& suffix);
-
-// The case folder's name joined with "plots" and the file name.
-std::string figure_identifier(std::string_view case_name, std::string_view file_name);
 
 // Identifiers of the image files (.png .jpg .jpeg .svg .webp, any letter
 // case) directly inside the case's "plots" folder, sorted by code point.  A

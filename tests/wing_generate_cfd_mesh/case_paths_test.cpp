@@ -20,8 +20,8 @@ TEST(CasePaths, FolderNameIsTheLastComponent) {
   EXPECT_EQ(case_folder_name("/runs/wing1"), "wing1");
   EXPECT_EQ(case_folder_name("/runs/wing1/"), "");
   EXPECT_EQ(case_folder_name("wing1"), "wing1");
-  EXPECT_EQ(plots_entry("/runs/wing1", "a.png"), "wing1/plots/a.png");
-  EXPECT_EQ(plots_entry("/runs/wing1/", "a.png"), "plots/a.png");
+  EXPECT_EQ(figure_identifier(case_folder_name("/runs/wing1"), "a.png"), "wing1/plots/a.png");
+  EXPECT_EQ(figure_identifier(case_folder_name("/runs/wing1/"), "a.png"), "plots/a.png");
 }
 
 TEST(CasePaths, EntryTestsFollowLinks) {
