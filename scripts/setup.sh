@@ -12,7 +12,8 @@ build_dir="${1:-build}"
 [[ "$build_dir" = /* ]] || build_dir="$root/$build_dir"
 
 packages=(build-essential cmake ninja-build libfmt-dev rapidjson-dev libcli11-dev
-          libgtest-dev libgmock-dev libicu-dev python3)
+          libgtest-dev libgmock-dev libicu-dev python3 libpcre2-dev libcpp-httplib-dev
+          libbenchmark-dev clang libclang-rt-14-dev)
 
 install_missing_packages() {
   if ! command -v dpkg-query >/dev/null 2>&1; then
