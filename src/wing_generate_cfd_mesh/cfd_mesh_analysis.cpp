@@ -1,8 +1,10 @@
 #include <fmt/format.h>
 #include <string_view>
+#include <vector>
 
 #include "skyloft/errors.hpp"
 #include "skyloft/json.hpp"
+#include "wing_generate_cfd_mesh/analysis_summary.hpp"
 #include "wing_generate_cfd_mesh/case_paths.hpp"
 #include "wing_generate_cfd_mesh/command_text.hpp"
 #include "wing_generate_cfd_mesh/detached_run.hpp"
@@ -26,7 +28,7 @@ constexpr std::string_view kMeshFigures[] = {
 };
 
 // What the mesh run must have left for the later phases and dependent skills.
-constexpr std::string_view kRequiredOutputs[] = {"constant/polyMesh", "VTK/boundary.vtp"};
+const std::vector<std::string_view> kRequiredOutputs = {"constant/polyMesh", "VTK/boundary.vtp"};
 
 // Copied from the metrics document into the record, null when absent.
 constexpr std::string_view kReportedMetrics[] = {
@@ -42,35 +44,6 @@ List analysis_commands() {
       Value("python script_workflow_helpers.py write-mesh-analysis --log-file log_mesh.txt --metrics-file "
             "mesh_analysis_metrics.json --analysis-file mesh_analysis.json"),
   };
-}
-
-// Whether one listed output equals `wanted`.  Outputs are compared as a set
-// of texts would be: other scalars simply never match, while lists and
-// objects cannot be members of one and raise.
-bool output_matches(const Value& item, std::string_view wanted) {
-  if (item.is_list() || item.is_map()) {
-    throw TypeError(fmt::format("mesh analysis outputs hold an unhashable {} item", item.kind_name()));
-  }
-  return item.is_text() && item.as_text() == wanted;
-}
-
-// Whether the summary's `outputs` hold every required output.  A list is
-// searched by item, an object by key; a text never holds a whole path.
-bool lists_required_outputs(const Value& outputs) {
-  for (const std::string_view wanted : kRequiredOutputs) {
-    bool found = false;
-    switch (outputs.kind()) {
-      case Kind::List:
-        for (const Value& item : outputs.as_list()) found = output_matches(item, wanted) || found;
-        break;
-      case Kind::Map: found = outputs.as_map().contains(wanted); break;
-      case Kind::Text: break;
-      default:
-        throw TypeError(fmt::format("mesh analysis outputs must be a list, not {}", outputs.kind_name()));
-    }
-    if (!found) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -96,13 +69,8 @@ Value WingGenerateCFDMesh::review_analyze() {
   if (!is_regular_file(summary_path)) {
     return Value(fail_record("review_analyze", *this, "mesh_analysis.json was not found after the analyze phase."));
   }
-  const Value summary = read_json_file(summary_path, Utf8Mode::Lossy);
-  if (!summary.is_map()) {
-    throw TypeError(fmt::format("{} must hold an object, not {}", kSummaryFile, summary.kind_name()));
-  }
-  const Value* listed = summary.as_map().find("outputs");
-  const Value outputs = listed != nullptr ? *listed : Value(List{});
-  if (!lists_required_outputs(outputs)) {
+  const Value outputs = summary_outputs(summary_path, kSummaryFile);
+  if (!lists_required_outputs(outputs, kRequiredOutputs, "mesh analysis")) {
     return Value(fail_record("review_analyze", *this,
                              "Mesh analysis is missing required outputs. Found: " + plain_text(outputs)));
   }

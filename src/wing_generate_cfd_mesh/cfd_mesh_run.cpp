@@ -47,11 +47,7 @@ void WingGenerateCFDMesh::run() {
 
 Value WingGenerateCFDMesh::review_run() {
   return review_detached_run(*this, std::string(pending::kCfdMesh), [this] {
-    const List missing = missing_entries(case_dir, {"constant/polyMesh", "VTK/boundary.vtp"});
-    if (missing.empty()) return Value(review_record("review_run", *this, Value(kPass)));
-    return Value(fail_record("review_run", *this,
-                             "Wing mesh generation did not produce the required files: " +
-                                 list_notation(Value(missing)) + ". Check log_mesh.txt for details."));
+    return review_run_outputs(*this, {"constant/polyMesh", "VTK/boundary.vtp"}, "Wing mesh generation", kRunLog);
   });
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "skyloft/value.hpp"
 #include "skyloft_base/base_skill.hpp"
@@ -34,6 +35,13 @@ void run_in_foreground(BaseSkill& skill, const List& commands, std::string_view 
 // The run review frame: the host's pending record, unchanged, while the
 // marker is absent; otherwise what `judge` makes of the results.
 Value review_detached_run(BaseSkill& skill, const std::string& pending_message, const std::function<Value()>& judge);
+
+// The judgement of a mesh run: pass when every output (relative to the case
+// directory) exists, in any form; otherwise a fail record listing the missing
+// joined paths: "<what> did not produce the required files: [...]. Check
+// <log> for details."
+Value review_run_outputs(const BaseSkill& skill, const std::vector<std::string_view>& outputs, std::string_view what,
+                         std::string_view log);
 
 // Pending messages, one per skill.
 namespace pending {

@@ -3,56 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include "host_test_support.hpp"
+#include "end_to_end_support.hpp"
 #include "skyloft/float_text.hpp"
-#include "skyloft/json.hpp"
 #include "skyloft_host/host_functions.hpp"
 #include "skyloft_host/http_server.hpp"
-#include "skyloft_host/viewer_servers.hpp"
-#include "temp_case_dir.hpp"
 
 namespace skyloft::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-class EndToEnd : public ::testing::Test {
- protected:
-  EndToEnd() : gallery(free_port()), viewer(free_port()) {}
-
-  // The servers outlive the command; end the ones it started here.
-  ~EndToEnd() override {
-    host::stop_host_server(dir.path(), gallery);
-    host::stop_host_server(dir.path(), viewer);
-  }
-
-  Outcome run(const std::string& skill) {
-    return run_skyloft({"run", skill, "--case-dir", dir.str(), "--standin", "--poll", "0.1", "--timeout", "300",
-                        "--gallery-port", std::to_string(gallery), "--viewer-port", std::to_string(viewer)});
-  }
-
-  TempCaseDir dir;
-  int gallery;
-  int viewer;
-};
-
-void expect_all_pass(const Outcome& o, const std::string& skill) {
-  EXPECT_EQ(o.status, 0) << o.err;
-  const auto records = json_lines(o.out);
-  ASSERT_EQ(records.size(), 3u) << o.out;
-  const char* phases[] = {"review_prepare", "review_run", "review_analyze"};
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    EXPECT_EQ(records[i].as_map().at("phase"), Value(phases[i]));
-    EXPECT_EQ(records[i].as_map().at("skill"), Value(skill));
-    EXPECT_EQ(records[i].as_map().at("status"), Value("pass")) << to_json(records[i]);
-  }
-}
-
-List texts(std::initializer_list<std::string> lines) {
-  List out;
-  for (const auto& l : lines) out.emplace_back(l);
-  return out;
-}
 
 // The analysis lines of run-aero-simulation for the default wing (Mach 0.2,
 // one 3 m segment of unit chords, fractions 0.25, 0.5 and 0.75).

@@ -1,0 +1,63 @@
+#pragma once
+
+// What the end-to-end tests share: a case directory on which `skyloft run`
+// drives one skill with the stand-in toolchain, on gallery and viewer ports
+// of its own, and the check that its three reviews passed.
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "host_test_support.hpp"
+#include "skyloft/json.hpp"
+#include "skyloft/value.hpp"
+#include "skyloft_host/viewer_servers.hpp"
+#include "temp_case_dir.hpp"
+
+namespace skyloft::testing {
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  EndToEnd() : gallery(free_port()), viewer(free_port()) {}
+
+  // The servers outlive the command; end the ones it started here.
+  ~EndToEnd() override {
+    host::stop_host_server(dir.path(), gallery);
+    host::stop_host_server(dir.path(), viewer);
+  }
+
+  // `skyloft run SKILL` on the case directory; `extra` goes after the options.
+  Outcome run(const std::string& skill, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args{"run", skill, "--case-dir", dir.str(), "--standin", "--poll", "0.1", "--timeout",
+                                  "300", "--gallery-port", std::to_string(gallery), "--viewer-port",
+                                  std::to_string(viewer)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return run_skyloft(args);
+  }
+
+  TempCaseDir dir;
+  int gallery;
+  int viewer;
+};
+
+inline void expect_all_pass(const Outcome& o, const std::string& skill) {
+  EXPECT_EQ(o.status, 0) << o.err;
+  const auto records = json_lines(o.out);
+  ASSERT_EQ(records.size(), 3u) << o.out;
+  const char* phases[] = {"review_prepare", "review_run", "review_analyze"};
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(records[i].as_map().at("phase"), Value(phases[i]));
+    EXPECT_EQ(records[i].as_map().at("skill"), Value(skill));
+    EXPECT_EQ(records[i].as_map().at("status"), Value("pass")) << to_json(records[i]);
+  }
+}
+
+inline List texts(std::initializer_list<std::string> lines) {
+  List out;
+  for (const auto& l : lines) out.emplace_back(l);
+  return out;
+}
+
+}  // namespace skyloft::testing
