@@ -72,6 +72,14 @@ List solver_chain(const std::optional<std::string>& warm_start, const std::strin
   return chain;
 }
 
+std::vector<std::string> boundary_export_lines(std::string_view run_log) {
+  return {
+      "rm -rf VTK" + log_append(run_log),
+      "foamToVTK -latestTime -patches '(wing sym)' -fields '(U p T rho nut)' -one-boundary" + log_append(run_log),
+      "mv VTK/*/boundary.vtp VTK/" + log_append(run_log) + " || true",
+  };
+}
+
 Value review_run_log(WingSkill& skill, std::string_view pending_message, std::string_view run_log,
                      std::string_view missing_note, const RunResultsCheck& results_check) {
   return review_detached_run(skill, std::string(pending_message), [&]() {

@@ -44,16 +44,7 @@ void WingRunAeroSimulation::run() {
     solver.list_option(*this, std::string("-") + list, input_value(*this, list));
   }
 
-  const std::string log = std::string(kRunLog);
-  start_background_chain(
-      *this,
-      solver_chain(
-          warm_start, solver.line(kRunLog), kRunLog,
-          {
-              "rm -rf VTK >> " + log + " 2>&1",
-              "foamToVTK -latestTime -patches '(wing sym)' -fields '(U p T rho nut)' -one-boundary >> " + log + " 2>&1",
-              "mv VTK/*/boundary.vtp VTK/ >> " + log + " 2>&1 || true",
-          }));
+  start_background_chain(*this, solver_chain(warm_start, solver.line(kRunLog), kRunLog, boundary_export_lines(kRunLog)));
 }
 
 Value WingRunAeroSimulation::review_run() {
