@@ -1,0 +1,182 @@
+// A coupled wing study from a shell: `skyloft run` of generate-cfd-mesh, the
+// wingbox mesh, then `skyloft run` of run-aero-struct-simulation on one case
+// directory, with the stand-in toolchain.
+
+#include <gtest/gtest.h>
+
+#include "host_test_support.hpp"
+#include "skyloft/float_text.hpp"
+#include "skyloft/json.hpp"
+#include "skyloft_host/host_functions.hpp"
+#include "skyloft_host/http_server.hpp"
+#include "skyloft_host/viewer_servers.hpp"
+#include "temp_case_dir.hpp"
+
+namespace skyloft::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class AeroStructEndToEnd : public ::testing::Test {
+ protected:
+  AeroStructEndToEnd() : gallery(free_port()), viewer(free_port()) {}
+
+  // The servers outlive the command; end the ones it started here.
+  ~AeroStructEndToEnd() override {
+    host::stop_host_server(dir.path(), gallery);
+    host::stop_host_server(dir.path(), viewer);
+  }
+
+  Outcome run(const std::string& skill) {
+    return run_skyloft({"run", skill, "--case-dir", dir.str(), "--standin", "--poll", "0.1", "--timeout", "300",
+                        "--gallery-port", std::to_string(gallery), "--viewer-port", std::to_string(viewer)});
+  }
+
+  // The wingbox mesh, made by the stand-in mesher that the mesh run copied
+  // into the case, as the FEA mesh skill's run would make it.
+  Outcome mesh_wingbox() {
+    return run_program({"/bin/sh", "-c",
+                        "cd \"$1\" && python3 script_generate_fea_mesh.py -n_ribs=10 -n_spars=2 "
+                        "-total_elements_target=3000 -wingbox_span=0.95 -wingbox_chord_start=0.2 "
+                        "-wingbox_chord_end=0.8 > log_fea_mesh.txt 2>&1",
+                        "sh", dir.str()});
+  }
+
+  TempCaseDir dir;
+  int gallery;
+  int viewer;
+};
+
+std::vector<Value> expect_all_pass(const Outcome& o, const std::string& skill) {
+  EXPECT_EQ(o.status, 0) << o.err;
+  const auto records = json_lines(o.out);
+  EXPECT_EQ(records.size(), 3u) << o.out;
+  const char* phases[] = {"review_prepare", "review_run", "review_analyze"};
+  for (std::size_t i = 0; i < records.size() && i < 3; ++i) {
+    EXPECT_EQ(records[i].as_map().at("phase"), Value(phases[i]));
+    EXPECT_EQ(records[i].as_map().at("skill"), Value(skill));
+    EXPECT_EQ(records[i].as_map().at("status"), Value("pass")) << to_json(records[i]);
+  }
+  return records;
+}
+
+List texts(std::initializer_list<std::string> lines) {
+  List out;
+  for (const auto& l : lines) out.emplace_back(l);
+  return out;
+}
+
+// The analysis lines for the default wing (Mach 0.2, one 3 m segment of unit
+// chords, fractions 0.25, 0.5 and 0.75, the default coupling tolerances).
+List aero_struct_analysis_lines() {
+  const Value reference = host::compute_pressure_profile_reference_values(CallArgs{List{Value(0.2)}, Map{}});
+  const double scale = reference.as_map().at("pressure_coefficient_scale").as_float();
+  const double u0 = reference.as_map().at("u0").as_float();
+  const std::string plot = "python script_plot_results.py -mode ";
+  const std::string log = " >> log_plot_aero_struct.txt 2>&1";
+  return texts({
+      plot + "general_plot_residual -case_dir . -log_file log_simulation.txt" + log,
+      plot + "general_plot_function -case_dir . -log_file log_simulation.txt" + log,
+      plot + "wing_plot_flow_field -case_dir . -flow_field Cp -var_lower -1.5 -var_upper 1.0 -var_ref 101325.0 "
+             "-var_scaling " + shortest_float_text(1.0 / scale) + log,
+      plot + "wing_plot_flow_field -case_dir . -flow_field U -var_lower -0.5 -var_upper 0.5 -var_ref " +
+          shortest_float_text(u0) + " -var_scaling " + shortest_float_text(1.0 / u0) +
+          " -field_label \"(|U|-U0)/U0\"" + log,
+      plot + "wing_plot_pressure_profile -case_dir . -time_step=-1 -mesh_file VTK/boundary.vtp -reference_pressure "
+             "101325.0 -pressure_coefficient_scale " + shortest_float_text(scale) +
+          " -var_lower -1.5 -var_upper 1.0 -wing_span=3.0 -spanwise_chords 1.0 1.0 1.0 -spanwise_x 0.0 0.0 0.0 "
+          "-spanwise_fractions 0.25 0.5 0.75" + log,
+      "python script_workflow_helpers.py write-aero-struct-analysis --log-file log_simulation.txt --output-file "
+      "aero_struct_analysis_metrics.json --script-file script_run_dafoam_aero_struct.py --nlbgs-rel-tol 1e-06 "
+      "--nlbgs-abs-tol 1e-08",
+  });
+}
+
+TEST_F(AeroStructEndToEnd, MeshesThenCoupledSimulationWithTheStandIn) {
+  expect_all_pass(run("generate-cfd-mesh"), "generate-cfd-mesh");
+  const Outcome wingbox = mesh_wingbox();
+  ASSERT_EQ(wingbox.status, 0) << read_file(dir.str() + "/log_fea_mesh.txt");
+
+  const Outcome coupled = run("run-aero-struct-simulation");
+  const auto records = expect_all_pass(coupled, "run-aero-struct-simulation");
+  ASSERT_EQ(records.size(), 3u);
+
+  // The coupled log held every kind of line the metrics are made of.
+  const Map& review = records.back().as_map();
+  EXPECT_EQ(review.at("has_nan_inf"), Value(false));
+  EXPECT_EQ(review.at("nlbgs_converged"), Value(true));
+  EXPECT_GT(review.at("n_nlbgs").as_int(), 1);
+  EXPECT_EQ(review.at("nlbgs_iters").as_list().size(), static_cast<std::size_t>(review.at("n_nlbgs").as_int()));
+  EXPECT_EQ(review.at("n_primal_runs"), review.at("n_nlbgs"));
+  EXPECT_GT(review.at("n_cfd_converged").as_int(), 0);
+  EXPECT_EQ(review.at("rtol"), Value(1e-06));
+  EXPECT_EQ(review.at("atol"), Value(1e-08));
+  for (const char* key : {"final_cd", "final_cl", "final_cm", "final_abs_tol_orders", "final_rel_tol_orders",
+                          "cd_delta_last_two", "cl_delta_last_two", "worst_force_std"}) {
+    EXPECT_TRUE(review.at(key).is_number()) << key;
+  }
+  EXPECT_TRUE(review.at("last_primal_residual_drop_orders").as_map().at("p").is_number());
+  EXPECT_EQ(review.at("html_url"), Value("http://127.0.0.1:" + std::to_string(gallery) + "/aero_struct.html"));
+  EXPECT_EQ(review.at("trame_url"), Value("http://127.0.0.1:" + std::to_string(viewer) + "/"));
+
+  // The audit log holds the coupled skill's exact command lists after the mesh's two.
+  const auto logged = json_lines(read_file(dir.str() + "/.skyloft/commands.jsonl"));
+  ASSERT_EQ(logged.size(), 5u);
+  const auto commands = [&](std::size_t i) { return logged[i].as_map().at("commands"); };
+  EXPECT_EQ(logged[2].as_map().at("skill"), Value("run-aero-struct-simulation"));
+  EXPECT_EQ(commands(2),
+            Value(texts({"python script_workflow_helpers.py prepare-wing-case --airfoil-profiles naca0012 naca0012 "
+                         "--n-cst-coeffs 8 --solver-name DASimpleFoam --turbulence-model SpalartAllmaras "
+                         "--case-dir ."})));
+  const Value chain_value = commands(3);
+  const List& chain = chain_value.as_list();
+  ASSERT_EQ(chain.size(), 8u);
+  const std::string solver = chain[0].as_text();
+  EXPECT_TRUE(solver.starts_with("mpirun -np 1 python script_run_dafoam_aero_struct.py -task=run_model "
+                                 "-angle_of_attack=3.0 -fixed_lift_coeff=-1.0 -mach_number=0.2 "
+                                 "-solver_name=DASimpleFoam -turbulence_model=SpalartAllmaras "
+                                 "-reynolds_number=5000000.0 -primal_min_iters=100 -primal_func_std_tol=1e-05 "
+                                 "-primal_func_slope_tol=1e-05 -n_cst_coeffs=8 -cst_coeffs "))
+      << solver;
+  EXPECT_NE(solver.find(" -struct_material=aluminum -struct_panel_thickness=0.01 -struct_safety_factor=1.5 "
+                        "-le_radius_constraint=0.7 -thickness_constraint=0.5 -volume_constraint=1.0 "
+                        "-nlbgs_rel_tol=1e-06 -nlbgs_abs_tol=1e-08 -chords 1.0 1.0 -spans 3.0 -sweeps 0.0 "
+                        "-dihedrals 0.0 -twists 0.0 > log_simulation.txt 2>&1"),
+            std::string::npos)
+      << solver;
+  EXPECT_EQ(List(chain.begin() + 1, chain.end()),
+            texts({"reconstructPar -withZero >> log_simulation.txt 2>&1",
+                   "rm -rf processor* >> log_simulation.txt 2>&1", "rm -rf VTK >> log_simulation.txt 2>&1",
+                   "foamToVTK -latestTime -patches '(wing sym)' -fields '(U p T rho nut)' -one-boundary >> "
+                   "log_simulation.txt 2>&1",
+                   "mv VTK/*/boundary.vtp VTK/ >> log_simulation.txt 2>&1 || true",
+                   "f5tovtk scenario1_*.f5 >> log_simulation.txt 2>&1", "touch run_finished.pid"}));
+  EXPECT_EQ(commands(4), Value(aero_struct_analysis_lines()));
+
+  // The gallery serves the page and its figures; the viewer lists the
+  // structural result beside the flow surface.
+  const auto page = host::http_get(gallery, "/aero_struct.html", 2000ms);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  const auto figure = host::http_get(gallery, "/plots/general_function_cd.png", 2000ms);
+  ASSERT_TRUE(figure);
+  EXPECT_EQ(figure->body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  const auto viewer_page = host::http_get(viewer, "/", 2000ms);
+  ASSERT_TRUE(viewer_page);
+  EXPECT_NE(viewer_page->body.find("VTK/boundary.vtp"), std::string::npos);
+  EXPECT_NE(viewer_page->body.find("scenario1_000.vtk"), std::string::npos);
+}
+
+// Without the wingbox mesh the coupled skill stops at its first review.
+TEST_F(AeroStructEndToEnd, WithoutTheWingboxThePrerequisiteReviewFails) {
+  expect_all_pass(run("generate-cfd-mesh"), "generate-cfd-mesh");
+  const Outcome coupled = run("run-aero-struct-simulation");
+  EXPECT_EQ(coupled.status, 1) << coupled.err;
+  const auto records = json_lines(coupled.out);
+  ASSERT_EQ(records.size(), 1u) << coupled.out;
+  EXPECT_EQ(records[0].as_map().at("note"),
+            Value("Required mesh or FEA files are missing: ['" + dir.str() + "/wingbox.bdf']"));
+}
+
+}  // namespace
+}  // namespace skyloft::testing
