@@ -57,6 +57,11 @@ class SolverCommand {
   List tokens_;
 };
 
+// The flow options that open both simulations' solver lines, in this order:
+// -angle_of_attack=, -fixed_lift_coeff=, -mach_number= (floating),
+// -solver_name= (the input `prepare` stored) and -turbulence_model= (the setting).
+void add_flow_condition_options(const WingSkill& skill, SolverCommand& solver);
+
 // The chain: the warm-start line when there is one, the solver line,
 // "reconstructPar -withZero" and "rm -rf processor*" appending to the run
 // log, the skill's further lines, and "touch run_finished.pid".

@@ -31,11 +31,7 @@ void WingRunAeroStructSimulation::run() {
 
   SolverCommand solver(input_whole(*this, "n_cpu_cores"), kCoupledDriverScript);
   solver.token("-task=run_model");
-  solver.option("-angle_of_attack=", floating_text(input_floating(*this, "angle_of_attack")));
-  solver.option("-fixed_lift_coeff=", floating_text(input_floating(*this, "fixed_lift_coeff")));
-  solver.option("-mach_number=", floating_text(input_floating(*this, "mach_number")));
-  solver.option("-solver_name=", command_text(input_value(*this, "solver_name")));
-  solver.option("-turbulence_model=", command_text(adv_value(*this, "turbulence_model")));
+  add_flow_condition_options(*this, solver);
   solver.option("-reynolds_number=", floating_text(input_floating(*this, "reynolds_number")));
   add_primal_min_iters(solver, primal_min_iters);
   solver.option("-primal_func_std_tol=", floating_text(primal_func_std_tol));
