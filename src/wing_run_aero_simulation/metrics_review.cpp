@@ -52,6 +52,13 @@ List missing_figures(const std::set<std::string>& required, const List& plots) {
 
 }  // namespace
 
+MetricsCheck nan_inf_check(std::string_view run_log) {
+  return [sentence = fmt::format("NaN or Inf was detected in {}.", run_log)](const Map& metrics, const ReviewBounds&,
+                                                                              ThresholdGrading& grading) {
+    if (metrics.at("has_nan_inf").is_set()) grading.fail(sentence);
+  };
+}
+
 double graded_number(const Value& value, std::string_view what) {
   if (!value.is_number() && !value.is_bool()) {
     throw TypeError(fmt::format("{} cannot be compared with a bound: it holds {}", what, value.kind_name()));

@@ -39,6 +39,10 @@ class ReviewBounds {
 // (a missing key raises) and records its findings.
 using MetricsCheck = std::function<void(const Map& metrics, const ReviewBounds& bounds, ThresholdGrading& grading)>;
 
+// The check every solver review starts with: fail with "NaN or Inf was
+// detected in RUN_LOG." when the metric has_nan_inf is set (a missing one raises).
+MetricsCheck nan_inf_check(std::string_view run_log);
+
 // A graded metric as a number to compare with its bounds: whole and
 // floating-point numbers, and truth values as 1 or 0.  Anything else (text,
 // a list, an object) is a TypeError that names the metric (`what`).

@@ -130,6 +130,16 @@ std::string pressure_profile_line(const WingSkill& skill, const PostRunValues& v
       v.plot_log);
 }
 
+List simulation_plot_lines(const WingSkill& skill, const PostRunValues& values, std::string_view run_log) {
+  return List{
+      Value(plot_line(fmt::format("general_plot_residual -case_dir . -log_file {}", run_log), values.plot_log)),
+      Value(plot_line(fmt::format("general_plot_function -case_dir . -log_file {}", run_log), values.plot_log)),
+      Value(cp_flow_field_line(values)),
+      Value(u_flow_field_line(values)),
+      Value(pressure_profile_line(skill, values, "VTK/boundary.vtp")),
+  };
+}
+
 void run_post_run_analysis(WingSkill& skill, const PostRunAnalysis& analysis) {
   const PostRunValues values = post_run_values(skill, analysis.plot_log);
   run_in_foreground(skill, analysis.commands(skill, values), "analyze");

@@ -60,6 +60,11 @@ std::string u_flow_field_line(const PostRunValues& values, std::string_view mesh
 // optimized ones separated by a blank).
 std::string pressure_profile_line(const WingSkill& skill, const PostRunValues& values, std::string_view mesh_file);
 
+// The simulations' five plot lines, in this order: the residual and
+// function histories of `run_log`, the Cp and U flow fields, and the
+// pressure profiles on VTK/boundary.vtp.
+List simulation_plot_lines(const WingSkill& skill, const PostRunValues& values, std::string_view run_log);
+
 struct PostRunAnalysis {
   std::string plot_log;
   // Plot lines and metrics command(s), in the order they run.

@@ -60,6 +60,14 @@ std::string SolverCommand::line(std::string_view run_log) const {
   return join_words(word_list(Value(tokens_))) + log_fresh(run_log);
 }
 
+void add_flow_condition_options(const WingSkill& skill, SolverCommand& solver) {
+  solver.option("-angle_of_attack=", floating_text(input_floating(skill, "angle_of_attack")));
+  solver.option("-fixed_lift_coeff=", floating_text(input_floating(skill, "fixed_lift_coeff")));
+  solver.option("-mach_number=", floating_text(input_floating(skill, "mach_number")));
+  solver.option("-solver_name=", command_text(input_value(skill, "solver_name")));
+  solver.option("-turbulence_model=", command_text(adv_value(skill, "turbulence_model")));
+}
+
 List solver_chain(const std::optional<std::string>& warm_start, const std::string& solver_line,
                   std::string_view run_log, const std::vector<std::string>& further_lines) {
   List chain;
@@ -70,6 +78,14 @@ List solver_chain(const std::optional<std::string>& warm_start, const std::strin
   for (const std::string& line : further_lines) chain.emplace_back(line);
   chain.emplace_back(kTouchMarker);
   return chain;
+}
+
+std::vector<std::string> boundary_export_lines(std::string_view run_log) {
+  return {
+      "rm -rf VTK" + log_append(run_log),
+      "foamToVTK -latestTime -patches '(wing sym)' -fields '(U p T rho nut)' -one-boundary" + log_append(run_log),
+      "mv VTK/*/boundary.vtp VTK/" + log_append(run_log) + " || true",
+  };
 }
 
 Value review_run_log(WingSkill& skill, std::string_view pending_message, std::string_view run_log,

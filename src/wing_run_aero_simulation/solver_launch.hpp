@@ -57,11 +57,23 @@ class SolverCommand {
   List tokens_;
 };
 
+// The flow options that open both simulations' solver lines, in this order:
+// -angle_of_attack=, -fixed_lift_coeff=, -mach_number= (floating),
+// -solver_name= (the input `prepare` stored) and -turbulence_model= (the setting).
+void add_flow_condition_options(const WingSkill& skill, SolverCommand& solver);
+
 // The chain: the warm-start line when there is one, the solver line,
 // "reconstructPar -withZero" and "rm -rf processor*" appending to the run
 // log, the skill's further lines, and "touch run_finished.pid".
 List solver_chain(const std::optional<std::string>& warm_start, const std::string& solver_line,
                   std::string_view run_log, const std::vector<std::string>& further_lines);
+
+// The simulations' export of the flow result: the old VTK folder removed,
+// the wing and symmetry patches of the latest time written with the fields
+// U, p, T, rho and nut as one boundary file, and that file moved up to
+// VTK/boundary.vtp (a move that never fails the chain); each appends to the
+// run log.
+std::vector<std::string> boundary_export_lines(std::string_view run_log);
 
 // What the optimizations' run reviews test once the run log exists: the
 // fail note for result files that are missing, or nothing when all exist.

@@ -6,15 +6,11 @@ namespace skyloft::wing {
 namespace {
 
 List cfd_analysis_commands(const WingSkill& skill, const PostRunValues& values) {
-  return List{
-      Value(plot_line("general_plot_residual -case_dir . -log_file log_simulation.txt", values.plot_log)),
-      Value(plot_line("general_plot_function -case_dir . -log_file log_simulation.txt", values.plot_log)),
-      Value(cp_flow_field_line(values)),
-      Value(u_flow_field_line(values)),
-      Value(pressure_profile_line(skill, values, "VTK/boundary.vtp")),
-      Value("python script_workflow_helpers.py write-cfd-analysis --log-file log_simulation.txt --output-file "
-            "cfd_analysis_metrics.json"),
-  };
+  List commands = simulation_plot_lines(skill, values, aero_simulation::kRunLog);
+  commands.emplace_back(
+      "python script_workflow_helpers.py write-cfd-analysis --log-file log_simulation.txt --output-file "
+      "cfd_analysis_metrics.json");
+  return commands;
 }
 
 }  // namespace

@@ -10,10 +10,6 @@
 namespace skyloft::wing {
 namespace {
 
-void check_nan_inf(const Map& metrics, const ReviewBounds&, ThresholdGrading& grading) {
-  if (metrics.at("has_nan_inf").is_set()) grading.fail("NaN or Inf was detected in log_simulation.txt.");
-}
-
 void check_cd_oscillation(const Map& metrics, const ReviewBounds& bounds, ThresholdGrading& grading) {
   const Value& cd_stddev = metrics.at("cd_stddev");
   if (cd_stddev.is_null()) return;
@@ -64,7 +60,8 @@ Value WingRunAeroSimulation::review_analyze() {
                                        {"residual_drop_orders_pass", "res_drop_min_ord"},
                                        {"residual_drop_orders_warning", "res_drop_fail_ord"},
                                    },
-                                   {check_nan_inf, check_cd_oscillation, check_weakest_residual_drop},
+                                   {nan_inf_check(aero_simulation::kRunLog), check_cd_oscillation,
+                                    check_weakest_residual_drop},
                                    {"has_nan_inf", "n_primal_runs", "final_cd", "final_cl", "final_cm", "cd_stddev",
                                     "residual_drop_orders"},
                                });

@@ -27,11 +27,7 @@ void WingRunAeroSimulation::run() {
 
   SolverCommand solver(input_whole(*this, "n_cpu_cores"), "script_run_dafoam.py");
   solver.token("-task=run_model");
-  solver.option("-angle_of_attack=", floating_text(input_floating(*this, "angle_of_attack")));
-  solver.option("-fixed_lift_coeff=", floating_text(input_floating(*this, "fixed_lift_coeff")));
-  solver.option("-mach_number=", floating_text(input_floating(*this, "mach_number")));
-  solver.option("-solver_name=", command_text(input_value(*this, "solver_name")));
-  solver.option("-turbulence_model=", command_text(adv_value(*this, "turbulence_model")));
+  add_flow_condition_options(*this, solver);
   solver.option("-max_flow_iters=", whole_text(max_flow_iters));
   solver.option("-reynolds_number=", floating_text(input_floating(*this, "reynolds_number")));
   solver.option("-primal_func_std_tol=", floating_text(primal_func_std_tol));
@@ -44,16 +40,7 @@ void WingRunAeroSimulation::run() {
     solver.list_option(*this, std::string("-") + list, input_value(*this, list));
   }
 
-  const std::string log = std::string(kRunLog);
-  start_background_chain(
-      *this,
-      solver_chain(
-          warm_start, solver.line(kRunLog), kRunLog,
-          {
-              "rm -rf VTK >> " + log + " 2>&1",
-              "foamToVTK -latestTime -patches '(wing sym)' -fields '(U p T rho nut)' -one-boundary >> " + log + " 2>&1",
-              "mv VTK/*/boundary.vtp VTK/ >> " + log + " 2>&1 || true",
-          }));
+  start_background_chain(*this, solver_chain(warm_start, solver.line(kRunLog), kRunLog, boundary_export_lines(kRunLog)));
 }
 
 Value WingRunAeroSimulation::review_run() {

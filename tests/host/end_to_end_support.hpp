@@ -42,16 +42,18 @@ class EndToEnd : public ::testing::Test {
   int viewer;
 };
 
-inline void expect_all_pass(const Outcome& o, const std::string& skill) {
+// The three review records, for further checks.
+inline std::vector<Value> expect_all_pass(const Outcome& o, const std::string& skill) {
   EXPECT_EQ(o.status, 0) << o.err;
   const auto records = json_lines(o.out);
-  ASSERT_EQ(records.size(), 3u) << o.out;
+  EXPECT_EQ(records.size(), 3u) << o.out;
   const char* phases[] = {"review_prepare", "review_run", "review_analyze"};
-  for (std::size_t i = 0; i < records.size(); ++i) {
+  for (std::size_t i = 0; i < records.size() && i < 3; ++i) {
     EXPECT_EQ(records[i].as_map().at("phase"), Value(phases[i]));
     EXPECT_EQ(records[i].as_map().at("skill"), Value(skill));
     EXPECT_EQ(records[i].as_map().at("status"), Value("pass")) << to_json(records[i]);
   }
+  return records;
 }
 
 inline List texts(std::initializer_list<std::string> lines) {

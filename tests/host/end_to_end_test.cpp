@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "default_wing_plot_lines.hpp"
 #include "end_to_end_support.hpp"
 #include "skyloft/float_text.hpp"
 #include "skyloft_host/host_functions.hpp"
@@ -13,30 +14,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The analysis lines of run-aero-simulation for the default wing (Mach 0.2,
-// one 3 m segment of unit chords, fractions 0.25, 0.5 and 0.75).
+// The analysis lines of run-aero-simulation for the default wing.
 List aero_analysis_lines() {
-  const Value reference =
-      host::compute_pressure_profile_reference_values(CallArgs{List{Value(0.2)}, Map{}});
-  const double scale = reference.as_map().at("pressure_coefficient_scale").as_float();
-  const double u0 = reference.as_map().at("u0").as_float();
-  const std::string plot = "python script_plot_results.py -mode ";
-  const std::string log = " >> log_plot_cfd.txt 2>&1";
-  return texts({
-      plot + "general_plot_residual -case_dir . -log_file log_simulation.txt" + log,
-      plot + "general_plot_function -case_dir . -log_file log_simulation.txt" + log,
-      plot + "wing_plot_flow_field -case_dir . -flow_field Cp -var_lower -1.5 -var_upper 1.0 -var_ref 101325.0 "
-             "-var_scaling " + shortest_float_text(1.0 / scale) + log,
-      plot + "wing_plot_flow_field -case_dir . -flow_field U -var_lower -0.5 -var_upper 0.5 -var_ref " +
-          shortest_float_text(u0) + " -var_scaling " + shortest_float_text(1.0 / u0) +
-          " -field_label \"(|U|-U0)/U0\"" + log,
-      plot + "wing_plot_pressure_profile -case_dir . -time_step=-1 -mesh_file VTK/boundary.vtp -reference_pressure "
-             "101325.0 -pressure_coefficient_scale " + shortest_float_text(scale) +
-          " -var_lower -1.5 -var_upper 1.0 -wing_span=3.0 -spanwise_chords 1.0 1.0 1.0 -spanwise_x 0.0 0.0 0.0 "
-          "-spanwise_fractions 0.25 0.5 0.75" + log,
+  List lines = default_wing_plot_lines("log_plot_cfd.txt");
+  lines.emplace_back(
       "python script_workflow_helpers.py write-cfd-analysis --log-file log_simulation.txt --output-file "
-      "cfd_analysis_metrics.json",
-  });
+      "cfd_analysis_metrics.json");
+  return lines;
 }
 
 TEST_F(EndToEnd, MeshThenAerodynamicSimulationWithTheStandIn) {
