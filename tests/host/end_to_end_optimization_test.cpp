@@ -1,5 +1,7 @@
 // The optimizations from a shell: `skyloft run run-aero-optimization` after
-// generate-cfd-mesh on one case directory, with the stand-in toolchain.
+// generate-cfd-mesh, and `skyloft run run-aero-struct-optimization` after
+// the CFD and FEA meshes, each on one case directory, with the stand-in
+// toolchain.
 
 #include <chrono>
 
@@ -50,6 +52,41 @@ TEST_F(OptimizationStudy, MeshThenAerodynamicOptimization) {
   const auto viewer_page = host::http_get(viewer, "/", 2000ms);
   ASSERT_TRUE(viewer_page);
   EXPECT_NE(viewer_page->body.find("VTK/boundary_optimized.vtp"), std::string::npos);
+}
+
+TEST_F(OptimizationStudy, MeshesThenAeroStructuralOptimization) {
+  expect_three_passes(run("generate-cfd-mesh"), "generate-cfd-mesh");
+  // The wingbox mesh from the stand-in mesher (copied into the case with the
+  // other asset scripts), as generate-fea-mesh would have it made.
+  const Outcome fea = run_program({"/bin/sh", "-c",
+                                   "cd '" + dir.str() +
+                                       "' && python3 script_generate_fea_mesh.py -n_ribs=6 -n_spars=2 "
+                                       "-total_elements_target=800 -wingbox_span=0.9 -wingbox_chord_start=0.15 "
+                                       "-wingbox_chord_end=0.7 > log_fea_mesh.txt 2>&1"});
+  ASSERT_EQ(fea.status, 0) << read_file(dir.str() + "/log_fea_mesh.txt");
+
+  const auto records = expect_three_passes(run("run-aero-struct-optimization"), "run-aero-struct-optimization");
+  ASSERT_EQ(records.size(), 3u);
+  const Map& review = records.back().as_map();
+  EXPECT_EQ(review.size(), 25u);
+  EXPECT_EQ(review.at("html_url"), Value(gallery_address("aero_struct_optimization.html")));
+
+  const auto logged = logged_commands();
+  ASSERT_EQ(logged.size(), 5u);
+  const List& chain = logged[3].as_map().at("commands").as_list();
+  ASSERT_EQ(chain.size(), 7u);
+  EXPECT_EQ(chain[0].as_text().rfind("mpirun -np 1 python script_run_dafoam_aero_struct.py -task=run_driver "
+                                     "-optimizer=SLSQP -lift_constraint=0.5 -angle_of_attack=3.0 ",
+                                     0),
+            0u)
+      << chain[0].as_text();
+  EXPECT_EQ(chain[4], Value("f5tovtk scenario1_*.f5 >> log_optimization.txt 2>&1"));
+  for (const char* structure : {"structure_baseline.vtk", "structure_optimized.vtk"}) {
+    EXPECT_FALSE(read_file(dir.str() + "/" + structure).empty()) << structure;
+  }
+  const auto viewer_page = host::http_get(viewer, "/", 2000ms);
+  ASSERT_TRUE(viewer_page);
+  EXPECT_NE(viewer_page->body.find("structure_optimized.vtk"), std::string::npos);
 }
 
 }  // namespace
