@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "recording_host.hpp"
+#include "solver_host_answers.hpp"
 #include "temp_case_dir.hpp"
 
 namespace skyloft::testing {
@@ -117,20 +118,7 @@ class OptimizationTest : public ::testing::Test {
     set_adv("adjoint_residual_drop_orders_pass", Value(3.0));
     set_adv("adjoint_residual_drop_orders_warning", Value(2.0));
 
-    host.returns("resolve_solver_name", Value("DASimpleFoam"));
-    host.returns("reference_geometry", Value(List{Value(1.5), Value(0.75)}));
-    host.returns("sweep_to_x", Value(List{Value(0.0), Value(0.5)}));
-    host.on("interpolate_spanwise", [](const CallArgs& args) {
-      // Stations at the fractions: enough to tell the two interpolations apart.
-      List out;
-      const double scale = args.positional.at(1).as_list().back().numeric();
-      for (const Value& f : args.positional.at(2).as_list()) out.emplace_back(f.numeric() * scale);
-      return Value(out);
-    });
-    host.returns("compute_pressure_profile_reference_values", Value(Map{{"reference_pressure", Value(101325.0)},
-                                                                        {"pressure_coefficient_scale", Value(0.5)},
-                                                                        {"u0", Value(68.0)}}));
-    host.returns("pressure_profile_plot_suffixes", Value(List{Value("25"), Value("75")}));
+    answer_as_solver_host(host);
     host.clear();  // only the phases' calls matter from here on
   }
 
