@@ -80,6 +80,9 @@ TEST_F(OptimizationStudy, MeshesThenAeroStructuralOptimization) {
                                      0),
             0u)
       << chain[0].as_text();
+  EXPECT_NE(chain[0].as_text().find(" -struct_material=aluminum -struct_panel_thickness=0.003 "
+                                    "-struct_safety_factor=1.5 "),
+            std::string::npos);
   EXPECT_EQ(chain[4], Value("f5tovtk scenario1_*.f5 >> log_optimization.txt 2>&1"));
   for (const char* structure : {"structure_baseline.vtk", "structure_optimized.vtk"}) {
     EXPECT_FALSE(read_file(dir.str() + "/" + structure).empty()) << structure;
