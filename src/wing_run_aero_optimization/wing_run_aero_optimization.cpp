@@ -1,5 +1,7 @@
 #include "wing_run_aero_optimization/wing_run_aero_optimization.hpp"
 
+#include "wing_run_aero_simulation/case_preparation.hpp"
+
 namespace skyloft::wing {
 namespace {
 
@@ -49,5 +51,11 @@ SkillDeclaration declaration() {
 
 WingRunAeroOptimization::WingRunAeroOptimization(Framework& framework, std::shared_ptr<const HostBindings> host)
     : WingSkill(framework, std::move(host), declaration()) {}
+
+void WingRunAeroOptimization::prepare() { prepare_solver_case(*this); }
+
+Value WingRunAeroOptimization::review_prepare() {
+  return review_prerequisite_files(*this, {"constant/polyMesh"}, "Required mesh file is missing: ");
+}
 
 }  // namespace skyloft::wing

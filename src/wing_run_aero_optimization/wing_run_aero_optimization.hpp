@@ -8,6 +8,13 @@ namespace skyloft::wing {
 class WingRunAeroOptimization : public WingSkill {
  public:
   WingRunAeroOptimization(Framework& framework, std::shared_ptr<const HostBindings> host);
+
+  void prepare() override;
+  Value review_prepare() override;
+  void run() override;
+  Value review_run() override;
+  void analyze() override;
+  Value review_analyze() override;
 };
 
 }  // namespace skyloft::wing

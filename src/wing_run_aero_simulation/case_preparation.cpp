@@ -7,6 +7,7 @@
 #include "wing_generate_cfd_mesh/case_paths.hpp"
 #include "wing_generate_cfd_mesh/command_text.hpp"
 #include "wing_generate_cfd_mesh/detached_run.hpp"
+#include "wing_generate_cfd_mesh/review_record.hpp"
 #include "wing_generate_cfd_mesh/value_conversions.hpp"
 #include "wing_run_aero_simulation/required_list.hpp"
 
@@ -26,12 +27,6 @@ Value choose_solver(const WingSkill& skill, SolverChoiceArguments solver_choice)
   return call_host(resolve, List{requested, mach_number, Value(kSupersonicSolver), mach_boundary});
 }
 
-// The number of sections: one chord per section.
-std::size_t section_count(const Value& chords) {
-  if (chords.is_list() || chords.is_map() || chords.is_text()) return chords.length();
-  throw TypeError(fmt::format("input 'chords' has no length: it holds {}, not a list", chords.kind_name()));
-}
-
 List read_prepared_coefficients(const std::string& path) {
   const Value document = read_json_file(path, Utf8Mode::Strict);
   if (!document.is_map()) {
@@ -47,6 +42,18 @@ List read_prepared_coefficients(const std::string& path) {
 }
 
 }  // namespace
+
+std::size_t section_count(const Value& chords) {
+  if (chords.is_list() || chords.is_map() || chords.is_text()) return chords.length();
+  throw TypeError(fmt::format("input 'chords' has no length: it holds {}, not a list", chords.kind_name()));
+}
+
+Value review_prerequisite_files(const WingSkill& skill, const std::vector<std::string_view>& relative_paths,
+                                std::string_view note_prefix) {
+  const List missing = missing_entries(skill.case_dir, relative_paths);
+  if (missing.empty()) return Value(review_record("review_prepare", skill, Value(kPass)));
+  return Value(fail_record("review_prepare", skill, std::string(note_prefix) + list_notation(Value(missing))));
+}
 
 std::string cst_coeffs_argument(const Value& cst_coeffs) {
   if (cst_coeffs.is_null()) return {};

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "skyloft/value.hpp"
 #include "wing_generate_cfd_mesh/skill_metadata.hpp"
@@ -27,6 +28,16 @@ enum class SolverChoiceArguments { Positional, Keywords };
 // replaces `cst_coeffs` only once the file has been read back; an error on
 // the way leaves what was stored so far.
 void prepare_solver_case(WingSkill& skill, SolverChoiceArguments solver_choice = SolverChoiceArguments::Positional);
+
+// The number of sections: one chord per section.  A TypeError names an
+// input `chords` without a length.
+std::size_t section_count(const Value& chords);
+
+// The prerequisite review that tests the given case-relative paths for
+// existence (a file or a folder): pass when all are there, otherwise fail
+// with `note_prefix` followed by the missing full paths in list notation.
+Value review_prerequisite_files(const WingSkill& skill, const std::vector<std::string_view>& relative_paths,
+                                std::string_view note_prefix);
 
 // The coefficient part of the preparation command: " --cst-coeffs " and the
 // coefficients as floating text for a list (also an empty one), nothing for null.

@@ -3,10 +3,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "skyloft/errors.hpp"
 #include "skyloft/json.hpp"
+#include "skyloft/utf8.hpp"
 #include "wing_generate_cfd_mesh/case_paths.hpp"
 #include "wing_generate_cfd_mesh/command_text.hpp"
 #include "wing_generate_cfd_mesh/review_record.hpp"
@@ -64,6 +66,50 @@ double graded_number(const Value& value, std::string_view what) {
     throw TypeError(fmt::format("{} cannot be compared with a bound: it holds {}", what, value.kind_name()));
   }
   return value.numeric();
+}
+
+Value weakest_value(const Map& metrics, std::string_view key) {
+  const Value& values = metrics.at(key);
+  if (!values.is_map()) throw TypeError(fmt::format("{} must be an object, not {}", key, values.kind_name()));
+  std::optional<double> weakest;
+  for (const auto& [name, value] : values.as_map()) {
+    if (value.is_null()) continue;
+    const double number = graded_number(value, fmt::format("{}['{}']", key, name));
+    if (!weakest || number < *weakest) weakest = number;
+  }
+  return weakest ? Value(*weakest) : Value();
+}
+
+MetricsCheck bounded_metric_check(BoundedMetric metric) {
+  return [metric = std::move(metric)](const Map& metrics, const ReviewBounds& bounds, ThresholdGrading& grading) {
+    const Value value = metric.read ? metric.read(metrics) : metrics.at(metric.metric);
+    const double pass_bound = bounds[metric.pass_setting];
+    const double fail_bound = bounds[metric.warning_setting];
+    if (value.is_null()) {
+      if (metric.when_null == BoundedMetric::WhenNull::Fail) grading.fail(metric.sentence(fail_bound));
+      return;
+    }
+    const double number = graded_number(value, metric.metric);
+    if (metric.direction == BoundedMetric::Direction::Lower) {
+      grading.lower_bounded(number, pass_bound, fail_bound, metric.sentence, metric.sentence);
+    } else {
+      grading.upper_bounded(number, pass_bound, fail_bound, metric.sentence, metric.sentence);
+    }
+  };
+}
+
+Value entry_count(const Value& value, std::string_view what) {
+  switch (value.kind()) {
+    case Kind::List: return Value(value.as_list().size());
+    case Kind::Map: return Value(value.as_map().size());
+    case Kind::Text: {
+      const std::string& text = value.as_text();
+      std::size_t characters = 0;
+      for (std::size_t pos = 0; pos < text.size(); ++characters) next_code_point(text, pos);
+      return Value(characters);
+    }
+    default: throw TypeError(fmt::format("{} has no length: it holds {}", what, value.kind_name()));
+  }
 }
 
 ReportedValue::ReportedValue(std::string_view record_key, std::function<Value(const Map& metrics)> read_value)

@@ -48,6 +48,35 @@ MetricsCheck nan_inf_check(std::string_view run_log);
 // a list, an object) is a TypeError that names the metric (`what`).
 double graded_number(const Value& value, std::string_view what);
 
+// The smallest non-null value of the object `key` of the metrics document:
+// the first one, replaced by each later one that is strictly smaller (so a
+// NaN in first place stays, and grades nothing).  Null when there is none;
+// a TypeError when the member is not an object.
+Value weakest_value(const Map& metrics, std::string_view key);
+
+// A metric graded against a lower or an upper bound pair.  Both levels say
+// the same sentence, quoting the bound that was crossed.  A metric without
+// a value (null) skips the check, or, for a metric that must have one,
+// fails it quoting the fail-level bound.
+struct BoundedMetric {
+  enum class Direction { Lower, Upper };
+  enum class WhenNull { Skip, Fail };
+
+  std::string_view metric;  // key in the metrics document, and name in errors
+  Direction direction;
+  std::string_view pass_setting;     // crossing it warns
+  std::string_view warning_setting;  // crossing it fails
+  ThresholdGrading::Sentence sentence;
+  WhenNull when_null = WhenNull::Skip;
+  // How the graded value is read; empty: the metric itself.
+  std::function<Value(const Map& metrics)> read = {};
+};
+MetricsCheck bounded_metric_check(BoundedMetric metric);
+
+// The number of entries of a reported value: items of a list, members of an
+// object, characters of a text; a TypeError for anything else.
+Value entry_count(const Value& value, std::string_view what);
+
 // One value of the graded record: its key there and how it is read from the
 // metrics document.  Most are the metric of the same key, copied unchanged;
 // the optimizations also report metrics under other keys and the length of

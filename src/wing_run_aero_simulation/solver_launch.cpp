@@ -8,6 +8,7 @@
 #include "wing_generate_cfd_mesh/detached_run.hpp"
 #include "wing_generate_cfd_mesh/review_record.hpp"
 #include "wing_generate_cfd_mesh/value_conversions.hpp"
+#include "wing_run_aero_simulation/required_list.hpp"
 
 namespace skyloft::wing {
 
@@ -54,6 +55,11 @@ void SolverCommand::list_option(const WingSkill& skill, std::string_view option_
     throw TypeError(fmt::format("quoted_values returned {}, not a sequence of words", words.kind_name()));
   }
   for (const Value& word : words.as_list()) tokens_.push_back(word);
+}
+
+void SolverCommand::entries_option(std::string_view option_word, const Value& entries, std::string_view what) {
+  token(std::string(option_word));
+  for (const Value& entry : required_list(entries, what)) token(command_text(entry));
 }
 
 std::string SolverCommand::line(std::string_view run_log) const {

@@ -49,6 +49,9 @@ class SolverCommand {
   void option(std::string_view option_word, std::string value_text);
   // Option word followed by one token per word of quoted_values(list).
   void list_option(const WingSkill& skill, std::string_view option_word, const Value& list);
+  // Option word followed by one token per entry of `entries`, each its
+  // command text; `what` names the value when it is not a list.
+  void entries_option(std::string_view option_word, const Value& entries, std::string_view what);
 
   // The tokens joined with one blank, then " > RUN_LOG 2>&1".
   std::string line(std::string_view run_log) const;

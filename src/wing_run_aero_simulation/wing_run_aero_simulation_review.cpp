@@ -1,8 +1,5 @@
 #include <fmt/format.h>
 
-#include <optional>
-
-#include "skyloft/errors.hpp"
 #include "wing_run_aero_simulation/metrics_review.hpp"
 #include "wing_run_aero_simulation/wing_run_aero_simulation.hpp"
 #include "wing_run_aero_simulation/wing_run_aero_simulation_files.hpp"
@@ -25,25 +22,14 @@ void check_cd_oscillation(const Map& metrics, const ReviewBounds& bounds, Thresh
       });
 }
 
-// The weakest drop is the first non-null value, replaced by each later one
-// that is strictly smaller; so a NaN in first place stays and grades nothing.
 void check_weakest_residual_drop(const Map& metrics, const ReviewBounds& bounds, ThresholdGrading& grading) {
-  const Value& drops = metrics.at("residual_drop_orders");
-  if (!drops.is_map()) {
-    throw TypeError(fmt::format("residual_drop_orders must be an object, not {}", drops.kind_name()));
-  }
-  std::optional<double> weakest;
-  for (const auto& [residual, drop] : drops.as_map()) {
-    if (drop.is_null()) continue;
-    const double orders = graded_number(drop, fmt::format("residual_drop_orders['{}']", residual));
-    if (!weakest || orders < *weakest) weakest = orders;
-  }
-  if (!weakest) return;
+  const Value weakest = weakest_value(metrics, "residual_drop_orders");
+  if (weakest.is_null()) return;
   const auto sentence = [](double bound) {
     return fmt::format("The weakest residual dropped by fewer than {} orders.", bound_text(bound));
   };
-  grading.lower_bounded(*weakest, bounds["residual_drop_orders_pass"], bounds["residual_drop_orders_warning"], sentence,
-                        sentence);
+  grading.lower_bounded(weakest.as_float(), bounds["residual_drop_orders_pass"], bounds["residual_drop_orders_warning"],
+                        sentence, sentence);
 }
 
 }  // namespace

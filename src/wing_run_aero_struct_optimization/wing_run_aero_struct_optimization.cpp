@@ -1,5 +1,7 @@
 #include "wing_run_aero_struct_optimization/wing_run_aero_struct_optimization.hpp"
 
+#include "wing_run_aero_simulation/case_preparation.hpp"
+
 namespace skyloft::wing {
 namespace {
 
@@ -59,5 +61,12 @@ SkillDeclaration declaration() {
 WingRunAeroStructOptimization::WingRunAeroStructOptimization(Framework& framework,
                                                              std::shared_ptr<const HostBindings> host)
     : WingSkill(framework, std::move(host), declaration()) {}
+
+void WingRunAeroStructOptimization::prepare() { prepare_solver_case(*this, SolverChoiceArguments::Keywords); }
+
+Value WingRunAeroStructOptimization::review_prepare() {
+  return review_prerequisite_files(*this, {"constant/polyMesh", "wingbox.bdf"},
+                                   "Required mesh or FEA files are missing: ");
+}
 
 }  // namespace skyloft::wing

@@ -2,6 +2,7 @@
 
 #include "wing_generate_cfd_mesh/command_text.hpp"
 #include "wing_generate_cfd_mesh/value_conversions.hpp"
+#include "wing_run_aero_optimization/optimization_run.hpp"
 
 namespace skyloft::wing {
 
@@ -18,10 +19,10 @@ void add_primal_min_iters(SolverCommand& solver, std::int64_t primal_min_iters) 
 
 void add_structural_options(const WingSkill& skill, SolverCommand& solver, const CouplingTolerances& tolerances) {
   solver.option("-struct_material=", command_text(input_value(skill, "struct_material")));
-  for (const char* input : {"struct_panel_thickness", "struct_safety_factor", "le_radius_constraint",
-                            "thickness_constraint", "volume_constraint"}) {
+  for (const char* input : {"struct_panel_thickness", "struct_safety_factor"}) {
     solver.option(std::string("-") + input + "=", floating_text(input_floating(skill, input)));
   }
+  add_shape_constraint_options(solver, skill);
   solver.option("-nlbgs_rel_tol=", floating_text(tolerances.rel));
   solver.option("-nlbgs_abs_tol=", floating_text(tolerances.abs));
 }

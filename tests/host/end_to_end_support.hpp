@@ -37,6 +37,14 @@ class EndToEnd : public ::testing::Test {
     return run_skyloft(args);
   }
 
+  // The command lists of the audit log, in the order they ran.
+  std::vector<Value> logged_commands() const { return json_lines(read_file(dir.str() + "/.skyloft/commands.jsonl")); }
+
+  std::string gallery_address(const std::string& page) const {
+    return "http://127.0.0.1:" + std::to_string(gallery) + "/" + page;
+  }
+  std::string viewer_address() const { return "http://127.0.0.1:" + std::to_string(viewer) + "/"; }
+
   TempCaseDir dir;
   int gallery;
   int viewer;

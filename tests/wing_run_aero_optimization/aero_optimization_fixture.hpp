@@ -1,0 +1,38 @@
+#pragma once
+
+// run-aero-optimization on the shared optimization fixture, with inputs
+// that every phase accepts (`solver_name` and prepared coefficients as a
+// preparation leaves them).
+
+#include "optimization_fixture.hpp"
+#include "wing_run_aero_optimization/wing_run_aero_optimization.hpp"
+
+namespace skyloft::testing {
+
+class AeroOptimizationTest : public OptimizationTest<wing::WingRunAeroOptimization> {
+ public:
+  AeroOptimizationTest() {
+    skill.inputs = Map{
+        {"angle_of_attack", Value(2.0)},
+        {"airfoil_profiles", Value(List{Value("naca0012"), Value("naca2412")})},
+        {"mach_number", Value(0.2)},
+        {"reynolds_number", Value(5000000.0)},
+        {"optimizer", Value("SLSQP")},
+        {"lift_constraint", Value(0.5)},
+        {"le_radius_constraint", Value(0.7)},
+        {"thickness_constraint", Value(0.5)},
+        {"volume_constraint", Value(1.0)},
+        {"max_opt_iters", Value(100)},
+        {"cst_coeffs", Value(List{Value(0.1), Value(-0.1)})},
+        {"chords", Value(List{Value(1.0), Value(0.5)})},
+        {"sweeps", Value(List{Value(10.0)})},
+        {"dihedrals", Value(List{Value(0.0)})},
+        {"spans", Value(List{Value(3.0)})},
+        {"twists", Value(List{Value(-2.0)})},
+        {"n_cpu_cores", Value(4)},
+        {"solver_name", Value("DASimpleFoam")},
+    };
+  }
+};
+
+}  // namespace skyloft::testing
