@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# The main job: builds the project, then meshes a wing and runs its
-# aerodynamic simulation on a fresh case directory with the stand-in
-# toolchain, printing every review record.
+# The main job: builds the project, then runs the whole wing study on a
+# fresh case directory with the stand-in toolchain: the CFD mesh, the
+# aerodynamic simulation and optimization, the wingbox mesh, and the
+# aero-structural simulation and optimization. Prints every review record
+# (JSON lines on standard output) and ends with one line per skill giving
+# its final status. Exits 1 when a skill did not pass.
 #
 #   scripts/main.sh [CASE_DIR]     (default: build/demo-case, made afresh)
 #
@@ -28,12 +31,35 @@ main: scripts (--assets DIR), python, mpirun and the OpenFOAM utilities
 main: (checkMesh, createPatch, renumberMesh, foamToVTK, reconstructPar) on PATH.
 NOTE
 
-for skill in generate-cfd-mesh run-aero-simulation; do
+# In an order the prerequisites allow: the aerodynamic skills and the
+# wingbox mesh follow the CFD mesh, the aero-structural skills the wingbox.
+skills=(generate-cfd-mesh run-aero-simulation run-aero-optimization
+        generate-fea-mesh run-aero-struct-simulation run-aero-struct-optimization)
+declare -A final_status
+records="$(mktemp)"
+trap 'rm -f "$records"' EXIT
+for skill in "${skills[@]}"; do
   echo "main: $skill" >&2
-  "$build/skyloft" run "$skill" --case-dir "$case_dir" --standin --poll 1
+  # A failing skill does not stop the study: the skills after it report
+  # their own missing prerequisites.
+  "$build/skyloft" run "$skill" --case-dir "$case_dir" --standin --poll 1 | tee "$records" || true
+  # The status of the last review printed; "error" when the command printed none.
+  final_status[$skill]="$(python3 -c '
+import json, sys
+lines = [l for l in open(sys.argv[1], encoding="utf-8") if l.strip()]
+print(json.loads(lines[-1])["status"] if lines else "error")' "$records")"
+done
+
+echo "main: final status of each skill" >&2
+study_passed=1
+for skill in "${skills[@]}"; do
+  printf '%-30s %s\n' "$skill" "${final_status[$skill]}"
+  [[ "${final_status[$skill]}" == pass || "${final_status[$skill]}" == warning ]] || study_passed=0
 done
 
 cat >&2 <<NOTE
-main: done. Figures: http://127.0.0.1:8001/cfd.html  3-D view: http://127.0.0.1:8002/
+main: done. Figures: http://127.0.0.1:8001/cfd.html (also mesh.html, optimization.html,
+main: fea_mesh.html, aero_struct.html, aero_struct_optimization.html)  3-D view: http://127.0.0.1:8002/
 main: stop the servers with: kill \$(cat $case_dir/.skyloft/server-*.pid)
 NOTE
+[[ $study_passed -eq 1 ]]
