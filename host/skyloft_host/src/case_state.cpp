@@ -66,10 +66,15 @@ ChainFiles chain_files(const fs::path& case_dir, std::string_view skill) {
 }
 
 bool chain_process_alive(pid_t pid) {
-  if (!process_alive(pid)) return false;
-  const std::string command_line = process_command_line(pid);
-  // Unreadable means we cannot tell; believe the pid file then.
-  return command_line.empty() || command_line.find(".chain.sh") != std::string::npos;
+  if (process_alive(pid)) {
+    const std::string command_line = process_command_line(pid);
+    // Unreadable means we cannot tell; believe the pid file then.
+    return command_line.empty() || command_line.find(".chain.sh") != std::string::npos;
+  }
+  // The chain's first process is gone, but what it started may still run:
+  // the chain lives on in its process group.  (While a group has members
+  // its number names no new process, so the group is still the chain's.)
+  return process_group_alive(pid);
 }
 
 ChainState read_chain_state(const fs::path& case_dir, std::string_view skill) {

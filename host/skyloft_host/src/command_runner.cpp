@@ -79,8 +79,9 @@ void refuse_overlapping_chain(const fs::path& case_dir) {
     const ChainState state = read_chain_state(case_dir, skill);
     if (state.recorded && !state.ended) {
       throw ValueError(fmt::format(
-          "a run chain of {} is still running in {} (process {}); wait for it to end before starting another", skill,
-          case_dir.string(), state.pid));
+          "a run chain of {} is still running in {} (process group {}); wait for it to end, or stop it with "
+          "kill -- -{}, before starting another",
+          skill, case_dir.string(), state.pid, state.pid));
     }
   }
 }
