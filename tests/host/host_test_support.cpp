@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -101,6 +104,23 @@ std::vector<Value> json_lines(const std::string& text) {
   std::vector<Value> values;
   for (const auto& line : text_lines(text)) values.push_back(parse_json(line));
   return values;
+}
+
+SmallTmpfs::SmallTmpfs(const std::filesystem::path& where, const std::string& size) : where_(where) {
+  std::filesystem::create_directories(where_);
+  if (::mount("tmpfs", where_.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0) {
+    mounted_ = true;
+  } else {
+    why_not_ = std::string("cannot mount a tmpfs here (needs root): ") + std::strerror(errno);
+  }
+}
+
+SmallTmpfs::~SmallTmpfs() {
+  if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+}
+
+bool SmallTmpfs::resize(const std::string& size) {
+  return mounted_ && ::mount("tmpfs", where_.c_str(), "tmpfs", MS_REMOUNT, ("size=" + size).c_str()) == 0;
 }
 
 }  // namespace skyloft::testing

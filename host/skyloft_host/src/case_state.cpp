@@ -9,6 +9,7 @@
 
 #include "skyloft/errors.hpp"
 #include "skyloft_host/process.hpp"
+#include "skyloft_host/whole_files.hpp"
 
 namespace fs = std::filesystem;
 
@@ -108,14 +109,7 @@ std::optional<std::string> read_text_file(const fs::path& path) {
 void write_text_file_atomically(const fs::path& path, std::string_view text) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
-  const fs::path temporary = path.string() + fmt::format(".tmp{}", ::getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) throw FileError(fmt::format("cannot write {}", temporary.string()));
-  }
-  fs::rename(temporary, path, ec);
-  if (ec) throw FileError(fmt::format("cannot write {}: {}", path.string(), ec.message()));
+  write_file_whole(path, text);
 }
 
 }  // namespace skyloft::host
