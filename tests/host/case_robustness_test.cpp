@@ -127,5 +127,38 @@ TEST(TwoRunsAtOnce, TheSecondIsRefusedClearlyOrRunsAfterTheFirst) {
   }
 }
 
+TEST(OptionNumbers, ABadNumberIsNamedAsGivenWithWhatIsWanted) {
+  const TempCaseDir dir;
+  const std::string long_number(400, '9');
+  struct Case {
+    std::vector<std::string> option;
+    std::string message;
+  };
+  const std::string seconds = "wants a number of seconds, 0 or more (0: no limit), not ";
+  const std::string poll = "wants a number of seconds from 0.05 to 86400, not ";
+  const std::string port = "wants a whole number from 1 to 65535, not ";
+  const Case cases[] = {
+      {{"--timeout", "-1"}, "--timeout: " + seconds + "'-1'"},
+      {{"--timeout", "nan"}, "--timeout: " + seconds + "'nan'"},
+      {{"--timeout", "inf"}, "--timeout: " + seconds + "'inf'"},
+      {{"--timeout", "1e400"}, "--timeout: " + seconds + "'1e400'"},
+      {{"--timeout", "soon"}, "--timeout: " + seconds + "'soon'"},
+      {{"--poll", "0"}, "--poll: " + poll + "'0'"},
+      {{"--poll", "nan"}, "--poll: " + poll + "'nan'"},
+      {{"--poll", long_number}, "--poll: " + poll + "'" + long_number.substr(0, 32) + "...' (400 characters)"},
+      {{"--gallery-port", "0"}, "--gallery-port: " + port + "'0'"},
+      {{"--gallery-port", "8001.5"}, "--gallery-port: " + port + "'8001.5'"},
+      {{"--viewer-port", "99999999999999999999"}, "--viewer-port: " + port + "'99999999999999999999'"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"run", "generate-cfd-mesh", "--case-dir", dir.str() + "/case", "--dry-run"};
+    args.insert(args.end(), c.option.begin(), c.option.end());
+    const Outcome o = run_skyloft(args);
+    EXPECT_EQ(o.status, 2) << c.message;
+    EXPECT_EQ(o.err, "UsageError: " + c.message + " (see skyloft --help)\n");
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "case"));
+}
+
 }  // namespace
 }  // namespace skyloft::testing
