@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "host_test_support.hpp"
@@ -31,14 +30,6 @@ void expect_no_cut_scripts(const fs::path& case_dir) {
   }
 }
 
-std::vector<std::string> temporaries(const fs::path& folder) {
-  std::vector<std::string> found;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.path().filename().string().find(".tmp") != std::string::npos) found.push_back(entry.path().string());
-  }
-  return found;
-}
-
 TEST(FullCaseDisk, AFullDiskLeavesNoCutScriptAndALaterRunWorks) {
   const TempCaseDir dir;
   SmallTmpfs disk(dir.path() / "disk", "64k");
@@ -54,7 +45,7 @@ TEST(FullCaseDisk, AFullDiskLeavesNoCutScriptAndALaterRunWorks) {
   EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
   EXPECT_EQ(full.err.find(".tmp"), std::string::npos) << full.err;
   expect_no_cut_scripts(case_dir);
-  EXPECT_EQ(temporaries(case_dir), std::vector<std::string>{});
+  EXPECT_EQ(temporary_files(case_dir), std::vector<std::string>{});
 
   ASSERT_TRUE(disk.resize("4m"));
   const Outcome roomy = prepare();
@@ -74,12 +65,7 @@ TEST(FullCaseDisk, TheAuditLogKeepsWholeLinesWhenTheDiskFills) {
   };
   ASSERT_EQ(dry_run().status, 0);
   // Fill what is left, then log more calls.
-  {
-    std::ofstream filler(dir.path() / "disk" / "filler", std::ios::binary);
-    const std::string block(4096, 'x');
-    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
-    }
-  }
+  fill_disk(dir.path() / "disk" / "filler");
   for (int call = 0; call < 3; ++call) {
     const Outcome o = dry_run();
     if (o.status != 0) {
@@ -90,7 +76,7 @@ TEST(FullCaseDisk, TheAuditLogKeepsWholeLinesWhenTheDiskFills) {
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back(), '\n');
   for (const auto& line : text_lines(log)) EXPECT_NO_THROW(parse_json(line)) << line.substr(0, 200);
-  EXPECT_EQ(temporaries(case_dir), std::vector<std::string>{});
+  EXPECT_EQ(temporary_files(case_dir), std::vector<std::string>{});
 }
 
 TEST(TwoRunsAtOnce, TheSecondIsRefusedClearlyOrRunsAfterTheFirst) {

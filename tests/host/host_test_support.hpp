@@ -60,4 +60,10 @@ class SmallTmpfs {
   std::string why_not_;
 };
 
+// Writes `file` until the disk it is on takes no more.
+void fill_disk(const std::filesystem::path& file);
+
+// Temporary files (".tmp" in the name) anywhere below the folder.
+std::vector<std::string> temporary_files(const std::filesystem::path& folder);
+
 }  // namespace skyloft::testing

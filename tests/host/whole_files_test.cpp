@@ -11,7 +11,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,16 +28,6 @@ namespace skyloft::host {
 namespace {
 
 using testing::TempCaseDir;
-
-// Names in the folder that are neither expected nor hidden leftovers.
-std::vector<std::string> leftovers(const fs::path& folder) {
-  std::vector<std::string> found;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find(".tmp") != std::string::npos) found.push_back(name);
-  }
-  return found;
-}
 
 std::string message_of(const std::function<void()>& call) {
   try {
@@ -59,17 +48,10 @@ class FullDisk : public ::testing::Test {
     fs::create_directories(mount_point / ".skyloft");
     dir.write("disk/.skyloft/commands.jsonl", "{\"first\": 1}\n");
     dir.write("disk/kept.json", "{\"kept\": true}\n");
-    fill();
+    testing::fill_disk(mount_point / "filler");
   }
   void TearDown() override { disk.reset(); }
 
-  // Fills the disk to the last byte.
-  void fill() {
-    const std::string block(4096, 'x');
-    std::ofstream filler(mount_point / "filler", std::ios::binary | std::ios::app);
-    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
-    }
-  }
   void make_room() { fs::remove(mount_point / "filler"); }
 
   TempCaseDir dir;
@@ -83,7 +65,7 @@ TEST_F(FullDisk, AFileIsWrittenWholeOrNotAtAll) {
   EXPECT_NE(message.find("cannot write " + kept.string() + ": No space left on device"), std::string::npos) << message;
   EXPECT_EQ(message.find(".tmp"), std::string::npos) << message;
   EXPECT_EQ(testing::read_file(kept.string()), "{\"kept\": true}\n");
-  EXPECT_EQ(leftovers(mount_point), std::vector<std::string>{});
+  EXPECT_EQ(testing::temporary_files(mount_point), std::vector<std::string>{});
   make_room();
   write_file_whole(kept, std::string(20000, 'y'));
   EXPECT_EQ(fs::file_size(kept), 20000u);
@@ -114,7 +96,7 @@ TEST_F(FullDisk, AnAssetCopyNeverLeavesATruncatedScript) {
       EXPECT_EQ(testing::read_file((case_dir / name).string()), testing::read_file((assets.path() / name).string()));
     }
   }
-  EXPECT_EQ(leftovers(mount_point), std::vector<std::string>{});
+  EXPECT_EQ(testing::temporary_files(mount_point), std::vector<std::string>{});
   make_room();
   copy_assets(assets.path(), case_dir);
   for (const char* name : {"script_workflow_helpers.py", "standin_common.py"}) {
@@ -156,7 +138,7 @@ TEST(WholeFiles, AFailedWriteLeavesTheOldFileAndNoTemporary) {
   EXPECT_NE(message.find("cannot write " + kept.string() + ": File too large"), std::string::npos) << message;
   EXPECT_EQ(message.find(".tmp"), std::string::npos) << message;
   EXPECT_EQ(testing::read_file(kept.string()), "{\"old\": 1}\n");
-  EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{});
+  EXPECT_EQ(testing::temporary_files(dir.path()), std::vector<std::string>{});
 }
 
 TEST(WholeFiles, AFailedAppendCutsTheLogBackAndTheNextLineStartsOnItsOwn) {
