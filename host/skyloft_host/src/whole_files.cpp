@@ -109,7 +109,7 @@ bool copy_file_whole(const fs::path& from, const fs::path& to, bool replace) {
   struct stat info {};
   if (::fstat(in, &info) != 0) throw FileError(fmt::format("cannot read {}: {}", from.string(), std::strerror(errno)));
   TempBeside temporary(to);
-  ::fchmod(temporary.fd(), info.st_mode & 07777);
+  ::fchmod(temporary.fd(), info.st_mode & 0777);
   char buffer[64 * 1024];
   while (true) {
     const ssize_t n = ::read(in, buffer, sizeof buffer);
