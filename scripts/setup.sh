@@ -13,7 +13,7 @@ build_dir="${1:-build}"
 
 packages=(build-essential cmake ninja-build libfmt-dev rapidjson-dev libcli11-dev
           libgtest-dev libgmock-dev libicu-dev python3 libpcre2-dev libcpp-httplib-dev
-          libbenchmark-dev clang libclang-rt-14-dev)
+          libbenchmark-dev clang libclang-rt-14-dev pkg-config)
 
 install_missing_packages() {
   if ! command -v dpkg-query >/dev/null 2>&1; then

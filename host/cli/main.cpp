@@ -12,9 +12,11 @@
 #include <CLI/CLI.hpp>
 #include <exception>
 #include <iostream>
+#include <limits>
 
 #include "commands.hpp"
 #include "host_session.hpp"
+#include "option_checks.hpp"
 #include "skyloft_host/error_line.hpp"
 
 namespace fs = std::filesystem;
@@ -39,9 +41,9 @@ void add_case_options(CLI::App& command, cli::CaseArgs& args) {
   command.add_option("--assets", args.assets, "Folder of the asset package whose scripts the case lacks");
   command.add_flag("--standin", args.standin, "Use the stand-in asset scripts and tools (synthetic results)");
   command.add_option("--gallery-port", args.gallery_port, "Serve the figure gallery on this port instead of 8001")
-      ->check(CLI::Range(1, 65535));
+      ->check(cli::port_number());
   command.add_option("--viewer-port", args.viewer_port, "Serve the 3-D viewer on this port instead of 8002")
-      ->check(CLI::Range(1, 65535));
+      ->check(cli::port_number());
 }
 
 }  // namespace
@@ -78,9 +80,9 @@ int main(int argc, char** argv) {
   CLI::App* run = app.add_subcommand("run", "Run the six phases in order, polling the background run");
   add_case_options(*run, run_args);
   run->add_option("--poll", poll.poll_seconds, "Seconds between two polls of review_run")
-      ->check(CLI::Range(0.05, 86400.0));
+      ->check(cli::number_in(0.05, 86400.0, "a number of seconds from 0.05 to 86400"));
   run->add_option("--timeout", poll.timeout_seconds, "Give up polling after this many seconds (0: never)")
-      ->check(CLI::NonNegativeNumber);
+      ->check(cli::number_in(0.0, std::numeric_limits<double>::max(), "a number of seconds, 0 or more (0: no limit)"));
 
   host::ServeOptions serve_options;
   std::string serve_root;

@@ -1,11 +1,12 @@
 #include "run_polling.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <fmt/format.h>
 #include <fstream>
 #include <regex>
-#include <thread>
 
+#include "chain_watch.hpp"
 #include "skyloft/errors.hpp"
 #include "skyloft/utf8.hpp"
 #include "skyloft_host/case_state.hpp"
@@ -17,6 +18,11 @@ namespace {
 
 // Shown lines are cut to this many bytes.
 constexpr std::size_t kShownLine = 160;
+
+// Short chains end within a second: the first polls come quickly and the
+// interval then grows towards the caller's --poll.
+constexpr double kFirstPollSeconds = 0.05;
+constexpr double kPollGrowth = 1.5;
 
 std::string last_line(const fs::path& log) {
   std::ifstream in(log, std::ios::binary);
@@ -74,6 +80,9 @@ PollResult poll_review_run(PhaseDriver& driver, const fs::path& case_dir, const 
   const std::string& skill = driver.skill().name;
   std::string last_shown;
   auto last_print = start - std::chrono::hours(1);
+  // Watching from before the first review, so that an end in between wakes the first wait.
+  ChainEndWatch watch(case_dir, skill);
+  double interval = std::min(kFirstPollSeconds, settings.poll_seconds);
   while (true) {
     Value record = *driver.call("review_run");
     if (!has_status(record, kRunning)) return {PollOutcome::Finished, record};
@@ -97,7 +106,10 @@ PollResult poll_review_run(PhaseDriver& driver, const fs::path& case_dir, const 
       last_shown = line;
       last_print = clock::now();
     }
-    std::this_thread::sleep_for(std::chrono::duration<double>(settings.poll_seconds));
+    double wait = interval;
+    if (settings.timeout_seconds > 0) wait = std::min(wait, std::max(0.0, settings.timeout_seconds - elapsed));
+    watch.wait(std::chrono::duration<double>(wait));
+    interval = std::min(interval * kPollGrowth, settings.poll_seconds);
   }
 }
 

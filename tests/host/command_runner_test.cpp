@@ -1,5 +1,8 @@
 #include "skyloft_host/command_runner.hpp"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +15,7 @@
 #include "skyloft_base/base_skill.hpp"
 #include "skyloft_host/case_state.hpp"
 #include "skyloft_host/install_host.hpp"
+#include "skyloft_host/process.hpp"
 #include "temp_case_dir.hpp"
 
 namespace skyloft::host {
@@ -115,6 +119,34 @@ TEST_F(HostedSkill, ASecondChainIsRefusedWhileTheFirstRuns) {
   ASSERT_TRUE(wait_until([&] { return chain_ended(); }));
   EXPECT_TRUE(dir.exists("first.txt"));
   EXPECT_FALSE(dir.exists("second.txt"));
+}
+
+TEST_F(HostedSkill, AChainOutlivingItsRecordedProcessIsStillRunningUntilItsGroupEnds) {
+  skill->_execute_commands(lines({"touch started.txt", "sleep 60", "touch after.txt"}), background());
+  const pid_t pid = read_chain_state(dir.path(), "test-skill").pid;
+  ASSERT_TRUE(wait_until([&] { return dir.exists("started.txt"); }));
+  EXPECT_EQ(::getpgid(pid), pid);
+  // Killing the recorded process alone leaves the chain's shell and its
+  // step running: the chain is not over, and no second one may start.
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  ASSERT_TRUE(wait_until([&] { return !process_alive(pid); }));
+  EXPECT_FALSE(read_chain_state(dir.path(), "test-skill").ended);
+  try {
+    skill->_execute_commands(lines({"touch second.txt"}), background());
+    ADD_FAILURE() << "a second chain started beside the first";
+  } catch (const ValueError& error) {
+    EXPECT_NE(std::string(error.what()).find("kill -- -" + std::to_string(pid)), std::string::npos) << error.what();
+  }
+  // The signal to the group ends all of it.
+  ASSERT_EQ(::kill(-pid, SIGTERM), 0);
+  ASSERT_TRUE(wait_until([&] { return !process_group_alive(pid); }));
+  const ChainState state = read_chain_state(dir.path(), "test-skill");
+  EXPECT_TRUE(state.ended);
+  EXPECT_FALSE(state.exit_status.has_value());
+  EXPECT_FALSE(dir.exists("after.txt"));
+  EXPECT_FALSE(dir.exists("second.txt"));
+  skill->_execute_commands(lines({"touch run_finished.pid"}), background());
+  EXPECT_TRUE(wait_until([&] { return chain_ended(); }));
 }
 
 TEST(ChainStart, TwoHostsStartingAtOnceNeverBothRunAChain) {

@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -101,6 +104,38 @@ std::vector<Value> json_lines(const std::string& text) {
   std::vector<Value> values;
   for (const auto& line : text_lines(text)) values.push_back(parse_json(line));
   return values;
+}
+
+SmallTmpfs::SmallTmpfs(const std::filesystem::path& where, const std::string& size) : where_(where) {
+  std::filesystem::create_directories(where_);
+  if (::mount("tmpfs", where_.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0) {
+    mounted_ = true;
+  } else {
+    why_not_ = std::string("cannot mount a tmpfs here (needs root): ") + std::strerror(errno);
+  }
+}
+
+SmallTmpfs::~SmallTmpfs() {
+  if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+}
+
+bool SmallTmpfs::resize(const std::string& size) {
+  return mounted_ && ::mount("tmpfs", where_.c_str(), "tmpfs", MS_REMOUNT, ("size=" + size).c_str()) == 0;
+}
+
+void fill_disk(const std::filesystem::path& file) {
+  std::ofstream filler(file, std::ios::binary | std::ios::app);
+  const std::string block(4096, 'x');
+  while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+  }
+}
+
+std::vector<std::string> temporary_files(const std::filesystem::path& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.path().filename().string().find(".tmp") != std::string::npos) found.push_back(entry.path().string());
+  }
+  return found;
 }
 
 }  // namespace skyloft::testing

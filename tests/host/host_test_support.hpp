@@ -4,6 +4,7 @@
 // free ports on 127.0.0.1, bounded waits and JSON lines.
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,5 +38,32 @@ std::vector<Value> json_lines(const std::string& text);
 std::vector<std::string> text_lines(const std::string& text);
 
 std::string read_file(const std::string& path);
+
+// A small tmpfs mounted at `where` (created when missing) while the object
+// lives, for filling a disk; not mounted where the machine does not allow
+// it (the tests need root for it), `why_not` then says why.
+class SmallTmpfs {
+ public:
+  SmallTmpfs(const std::filesystem::path& where, const std::string& size);
+  ~SmallTmpfs();
+  SmallTmpfs(const SmallTmpfs&) = delete;
+  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const std::string& why_not() const { return why_not_; }
+  // Gives the file system a new size, keeping its files.
+  bool resize(const std::string& size);
+
+ private:
+  std::filesystem::path where_;
+  bool mounted_ = false;
+  std::string why_not_;
+};
+
+// Writes `file` until the disk it is on takes no more.
+void fill_disk(const std::filesystem::path& file);
+
+// Temporary files (".tmp" in the name) anywhere below the folder.
+std::vector<std::string> temporary_files(const std::filesystem::path& folder);
 
 }  // namespace skyloft::testing

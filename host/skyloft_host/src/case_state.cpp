@@ -9,6 +9,7 @@
 
 #include "skyloft/errors.hpp"
 #include "skyloft_host/process.hpp"
+#include "skyloft_host/whole_files.hpp"
 
 namespace fs = std::filesystem;
 
@@ -66,10 +67,15 @@ ChainFiles chain_files(const fs::path& case_dir, std::string_view skill) {
 }
 
 bool chain_process_alive(pid_t pid) {
-  if (!process_alive(pid)) return false;
-  const std::string command_line = process_command_line(pid);
-  // Unreadable means we cannot tell; believe the pid file then.
-  return command_line.empty() || command_line.find(".chain.sh") != std::string::npos;
+  if (process_alive(pid)) {
+    const std::string command_line = process_command_line(pid);
+    // Unreadable means we cannot tell; believe the pid file then.
+    return command_line.empty() || command_line.find(".chain.sh") != std::string::npos;
+  }
+  // The chain's first process is gone, but what it started may still run:
+  // the chain lives on in its process group.  (While a group has members
+  // its number names no new process, so the group is still the chain's.)
+  return process_group_alive(pid);
 }
 
 ChainState read_chain_state(const fs::path& case_dir, std::string_view skill) {
@@ -103,14 +109,7 @@ std::optional<std::string> read_text_file(const fs::path& path) {
 void write_text_file_atomically(const fs::path& path, std::string_view text) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
-  const fs::path temporary = path.string() + fmt::format(".tmp{}", ::getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) throw FileError(fmt::format("cannot write {}", temporary.string()));
-  }
-  fs::rename(temporary, path, ec);
-  if (ec) throw FileError(fmt::format("cannot write {}: {}", path.string(), ec.message()));
+  write_file_whole(path, text);
 }
 
 }  // namespace skyloft::host

@@ -1,6 +1,7 @@
 #include "skyloft_host/command_runner.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "skyloft_host/case_state.hpp"
 #include "skyloft_host/process.hpp"
 #include "skyloft_host/shell_words.hpp"
+#include "skyloft_host/whole_files.hpp"
 
 namespace fs = std::filesystem;
 
@@ -31,16 +33,6 @@ std::string utc_time_stamp() {
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
   return fmt::format("{}.{:03d}Z", text, static_cast<int>(millis));
-}
-
-// One write with O_APPEND, so that lines of concurrent hosts never interleave.
-void append_line(const fs::path& path, const std::string& line) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) throw FileError(fmt::format("cannot write {}: {}", path.string(), std::strerror(errno)));
-  const std::string text = line + "\n";
-  const ssize_t written = ::write(fd, text.data(), text.size());
-  ::close(fd);
-  if (written != static_cast<ssize_t>(text.size())) throw FileError(fmt::format("cannot write {}", path.string()));
 }
 
 std::string script_of(const List& commands) {
@@ -79,8 +71,9 @@ void refuse_overlapping_chain(const fs::path& case_dir) {
     const ChainState state = read_chain_state(case_dir, skill);
     if (state.recorded && !state.ended) {
       throw ValueError(fmt::format(
-          "a run chain of {} is still running in {} (process {}); wait for it to end before starting another", skill,
-          case_dir.string(), state.pid));
+          "a run chain of {} is still running in {} (process group {}); wait for it to end, or stop it with "
+          "kill -- -{}, before starting another",
+          skill, case_dir.string(), state.pid, state.pid));
     }
   }
 }
@@ -121,11 +114,18 @@ Value start_background(const CommandCall& call, const HostOptions& options) {
   const std::string status = relative(files.status);
   const std::string status_tmp = shell_word(files.status.lexically_relative(call.case_dir).string() + ".tmp");
   // The wrapper records the exit status once the chain's shell has ended,
-  // whatever line stopped it.
-  const std::string wrapper = fmt::format("{} {}; s=$?; echo \"$s\" > {}; mv -f {} {}", shell_word(options.shell),
-                                          relative(files.script), status_tmp, status_tmp, status);
+  // whatever line stopped it; a status it cannot write whole is left out.
+  const std::string wrapper =
+      fmt::format("{} {}; s=$?; echo \"$s\" > {} && mv -f {} {} || rm -f {}", shell_word(options.shell),
+                  relative(files.script), status_tmp, status_tmp, status, status_tmp);
   const pid_t pid = spawn_detached(ProcessSpec{{options.shell, "-c", wrapper}, call.case_dir, files.output, false});
-  write_text_file_atomically(files.pid, fmt::format("{}\n", pid));
+  try {
+    write_text_file_atomically(files.pid, fmt::format("{}\n", pid));
+  } catch (const Error&) {
+    // A chain nobody knows of would run beside the next one.
+    ::kill(-pid, SIGKILL);
+    throw;
+  }
   return Value();
 }
 
@@ -172,7 +172,7 @@ Value execute_commands(const CommandCall& call, const HostOptions& options) {
   script_of(call.commands);  // every line a text, before anything is logged
   ensure_state_dir(call.case_dir);
   const std::string record = to_json(Value(audit_record(call, shape, options.dry_run)));
-  append_line(audit_log_path(call.case_dir), record);
+  append_line_whole(audit_log_path(call.case_dir), record);
   if (options.dry_run) {
     *options.out << record << std::endl;
     return shape.detached ? Value() : Value(0);

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,8 +14,9 @@
 #include <charconv>
 #include <cstring>
 #include <fmt/format.h>
-#include <fstream>
-#include <iterator>
+#include <httplib.h>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "skyloft/json.hpp"
@@ -25,7 +27,6 @@ namespace fs = std::filesystem;
 namespace skyloft::host {
 namespace {
 
-constexpr std::size_t kMaxRequest = 16 * 1024;
 constexpr std::size_t kMaxAnswer = 8 * 1024 * 1024;
 
 class Socket {
@@ -146,108 +147,132 @@ bool lies_in(const fs::path& file, const fs::path& folder) {
   return std::mismatch(base.begin(), base.end(), real.begin(), real.end()).first == base.end();
 }
 
+// What a request is answered with: a short text, or a case file sent from
+// disk piece by piece so that a large file never sits in memory.
 struct Reply {
   int status;
   std::string type;
   std::string body;
+  std::optional<fs::path> file;
 };
 
-const char* reason(int status) {
-  switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    default: return "Error";
-  }
-}
+Reply text_reply(int status, std::string body) { return {status, "text/plain; charset=utf-8", std::move(body), {}}; }
 
 Reply answer(const ServeOptions& options, std::string_view method, std::string_view raw_target) {
-  if (method != "GET" && method != "HEAD") return {405, "text/plain; charset=utf-8", "only GET and HEAD\n"};
+  if (method != "GET" && method != "HEAD") return text_reply(405, "only GET and HEAD\n");
   const std::string_view without_query = raw_target.substr(0, raw_target.find_first_of("?#"));
   const auto target = percent_decoded(without_query);
-  if (!target || target->empty() || target->front() != '/') return {400, "text/plain; charset=utf-8", "bad path\n"};
+  if (!target || target->empty() || target->front() != '/') return text_reply(400, "bad path\n");
   if (*target == kIdentityPath) {
     const Value identity(Map{{"server", Value("skyloft")},
                              {"pid", Value(static_cast<long long>(::getpid()))},
                              {"port", Value(options.port)},
                              {"root", Value(options.root.string())}});
-    return {200, "application/json", to_json(identity) + "\n"};
+    return {200, "application/json", to_json(identity) + "\n", {}};
   }
   const auto file = file_for(options, *target);
   std::error_code ec;
   if (!file || !fs::is_regular_file(*file, ec) || !(lies_in(*file, options.root) || lies_in(*file, options.pages))) {
-    return {404, "text/plain; charset=utf-8", "not found\n"};
+    return text_reply(404, "not found\n");
   }
-  std::ifstream in(*file, std::ios::binary);
-  if (!in) return {404, "text/plain; charset=utf-8", "not readable\n"};
-  return {200, content_type(*file), std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())};
+  return {200, content_type(*file), {}, *file};
 }
 
-void handle(int client, const ServeOptions& options, std::ostream& log) {
-  set_timeouts(client, std::chrono::milliseconds(5000));
-  std::string request;
-  char buffer[4096];
-  while (request.find("\r\n\r\n") == std::string::npos && request.find("\n\n") == std::string::npos &&
-         request.size() < kMaxRequest) {
-    const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    request.append(buffer, static_cast<std::size_t>(n));
+constexpr std::size_t kFileChunk = 64 * 1024;
+
+// An open case file with the one buffer its pieces pass through.
+struct OpenFile {
+  int fd = -1;
+  std::vector<char> buffer;
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
   }
-  const std::string line = request.substr(0, request.find_first_of("\r\n"));
-  const auto first_blank = line.find(' ');
-  const auto second_blank = line.find(' ', first_blank == std::string::npos ? line.size() : first_blank + 1);
-  Reply reply{400, "text/plain; charset=utf-8", "bad request\n"};
-  std::string method;
-  std::string target;
-  if (first_blank != std::string::npos) {
-    method = line.substr(0, first_blank);
-    target = line.substr(first_blank + 1, second_blank == std::string::npos ? std::string::npos
-                                                                             : second_blank - first_blank - 1);
-    reply = answer(options, method, target);
+};
+
+void send_file(const fs::path& path, const std::string& type, httplib::Response& res) {
+  auto file = std::make_shared<OpenFile>();
+  file->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info {};
+  if (file->fd < 0 || ::fstat(file->fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const Reply missing = text_reply(404, "not readable\n");
+    res.status = missing.status;
+    res.set_content(missing.body, missing.type);
+    return;
   }
-  const std::string head = fmt::format(
-      "HTTP/1.0 {} {}\r\nContent-Type: {}\r\nContent-Length: {}\r\nCache-Control: no-store\r\nConnection: "
-      "close\r\n\r\n",
-      reply.status, reason(reply.status), reply.type, reply.body.size());
-  if (send_all(client, head) && method != "HEAD") send_all(client, reply.body);
-  log << fmt::format("{} {} {} {}", method.empty() ? "-" : method, target.empty() ? "-" : target, reply.status,
-                     reply.body.size())
-      << std::endl;
+  file->buffer.resize(kFileChunk);
+  res.status = 200;
+  res.set_content_provider(static_cast<std::size_t>(info.st_size), type,
+                           [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             const std::size_t wanted = std::min(length, file->buffer.size());
+                             ssize_t got = -1;
+                             do {
+                               got = ::pread(file->fd, file->buffer.data(), wanted, static_cast<off_t>(offset));
+                             } while (got < 0 && errno == EINTR);
+                             // A file cut short while it is sent ends the connection.
+                             if (got <= 0) return false;
+                             return sink.write(file->buffer.data(), static_cast<std::size_t>(got));
+                           });
+}
+
+void respond(const ServeOptions& options, const httplib::Request& req, httplib::Response& res) {
+  const Reply reply = answer(options, req.method, req.target);
+  if (reply.file) {
+    send_file(*reply.file, reply.type, res);
+    return;
+  }
+  res.status = reply.status;
+  res.set_content(reply.body, reply.type);
+}
+
+// The socket options of the listener: an address in TIME_WAIT may be taken
+// again, but a port another process listens on may not be shared.
+void listener_options(int fd) {
+  const int yes = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
 
 }  // namespace
 
 int serve_http(const ServeOptions& options, std::ostream& log) {
   ::signal(SIGPIPE, SIG_IGN);
-  const Socket listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (listener.fd() < 0) {
-    log << fmt::format("skyloft serve: cannot open a socket: {}", std::strerror(errno)) << std::endl;
-    return 1;
-  }
-  const int yes = 1;
-  ::setsockopt(listener.fd(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  const sockaddr_in address = loopback(options.port);
-  if (::bind(listener.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener.fd(), 16) != 0) {
-    log << fmt::format("skyloft serve: cannot listen on 127.0.0.1:{}: {}", options.port, std::strerror(errno))
+  httplib::Server server;
+  std::mutex log_lock;
+  server.set_socket_options(listener_options);
+  // One request per connection, as browsers expect of a small server; an
+  // idle or slow client holds one worker only until its timeout.
+  server.set_keep_alive_max_count(1);
+  server.set_keep_alive_timeout(5);
+  server.set_read_timeout(5, 0);
+  server.set_write_timeout(5, 0);
+  server.set_default_headers({{"Cache-Control", "no-store"}});
+  server.set_pre_routing_handler([&options](const httplib::Request& req, httplib::Response& res) {
+    respond(options, req, res);
+    return httplib::Server::HandlerResponse::Handled;
+  });
+  server.set_logger([&log, &log_lock](const httplib::Request& req, const httplib::Response& res) {
+    const std::string size = res.get_header_value("Content-Length");
+    const std::lock_guard<std::mutex> hold(log_lock);
+    log << fmt::format("{} {} {} {}", req.method.empty() ? "-" : req.method, req.target.empty() ? "-" : req.target,
+                       res.status, size.empty() ? "0" : size)
+        << std::endl;
+  });
+  errno = 0;
+  if (!server.bind_to_port("127.0.0.1", options.port)) {
+    const int error = errno;
+    log << fmt::format("skyloft serve: cannot listen on 127.0.0.1:{}: {}", options.port,
+                       error != 0 ? std::strerror(error) : "the address cannot be bound")
         << std::endl;
     return 1;
   }
   log << fmt::format("skyloft serve: serving {} on http://127.0.0.1:{}/ (process {})", options.root.string(),
                      options.port, ::getpid())
       << std::endl;
-  while (true) {
-    const int client = ::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      log << fmt::format("skyloft serve: accept failed: {}", std::strerror(errno)) << std::endl;
-      return 1;
-    }
-    const Socket connection(client);
-    handle(connection.fd(), options, log);
+  if (!server.listen_after_bind()) {
+    log << fmt::format("skyloft serve: stopped serving on 127.0.0.1:{}: {}", options.port, std::strerror(errno))
+        << std::endl;
+    return 1;
   }
+  return 0;
 }
 
 std::optional<HttpAnswer> http_get(int port, std::string_view path, std::chrono::milliseconds timeout) {

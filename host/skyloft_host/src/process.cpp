@@ -10,9 +10,12 @@
 #include <fmt/format.h>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "skyloft/errors.hpp"
+
+namespace fs = std::filesystem;
 
 namespace skyloft::host {
 namespace {
@@ -108,7 +111,12 @@ pid_t spawn_detached(const ProcessSpec& spec) {
     ::close(channel[0]);
     ::setsid();
     const pid_t grandchild = ::fork();
-    if (grandchild == 0) become(child, channel[1]);
+    if (grandchild == 0) {
+      // A group of its own, numbered as its pid: one signal to the group
+      // then reaches everything it starts.
+      ::setpgid(0, 0);
+      become(child, channel[1]);
+    }
     const ssize_t written = ::write(channel[1], &grandchild, sizeof grandchild);
     _exit(written == static_cast<ssize_t>(sizeof grandchild) && grandchild > 0 ? 0 : 1);
   }
@@ -144,6 +152,31 @@ bool process_alive(pid_t pid) {
   if (close_paren == std::string::npos || close_paren + 2 >= text.size()) return true;
   const char state = text[close_paren + 2];
   return state != 'Z' && state != 'X';
+}
+
+bool process_group_alive(pid_t group) {
+  if (group <= 0) return false;
+  if (::kill(-group, 0) != 0 && errno == ESRCH) return false;
+  // Ended members that nobody has reaped yet still receive signals.
+  std::error_code ec;
+  fs::directory_iterator entries("/proc", ec);
+  if (ec) return true;
+  for (const auto& entry : entries) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // "pid (command) state ppid pgrp ...": the command may hold blanks and parentheses.
+    const auto close_paren = text.rfind(')');
+    if (close_paren == std::string::npos) continue;
+    std::istringstream fields(text.substr(close_paren + 1));
+    char state = 0;
+    long parent = 0;
+    long member_of = 0;
+    if (!(fields >> state >> parent >> member_of)) continue;
+    if (member_of == group && state != 'Z' && state != 'X') return true;
+  }
+  return false;
 }
 
 std::string process_command_line(pid_t pid) {

@@ -50,8 +50,9 @@ struct ChainState {
 };
 ChainState read_chain_state(const std::filesystem::path& case_dir, std::string_view skill);
 
-// Whether `pid` is a live chain process of this host (and not some other
-// process that has since taken over the number).
+// Whether the chain started as `pid` still runs: that process (and not
+// some other that has since taken over the number), or, once it is gone,
+// any process of its process group.
 bool chain_process_alive(pid_t pid);
 
 // Reads a small text file whole; nothing when it cannot be read.

@@ -1,7 +1,7 @@
 #pragma once
 
-// A small HTTP/1.0 server on 127.0.0.1 for the gallery and the viewer, and
-// the client side that tells whether a server answers.
+// The HTTP server on 127.0.0.1 for the gallery and the viewer, and the
+// client side that tells whether a server answers.
 
 #include <chrono>
 #include <filesystem>
@@ -22,10 +22,11 @@ struct ServeOptions {
   std::string index;            // the page served for "/"
 };
 
-// Serves GET and HEAD requests one at a time until the process is ended.
-// Only regular files below `root` or in `pages` are served; a path with a
-// ".." segment never is.  Each request is logged on `log`.  Returns 1 when
-// it cannot listen on the port.
+// Serves GET and HEAD requests, several clients at once, until the process
+// is ended; files are sent from disk piece by piece.  Only regular files
+// below `root` or in `pages` are served; a path with a ".." segment never
+// is.  Each request is logged on `log`.  Returns 1 when it cannot listen on
+// the port.
 int serve_http(const ServeOptions& options, std::ostream& log);
 
 struct HttpAnswer {

@@ -26,11 +26,15 @@ int run_and_wait(const ProcessSpec& spec);
 
 // Starts the program in a session of its own, with standard input from
 // /dev/null and no other descriptor of ours, as a grandchild so that it is
-// nobody's zombie when it ends; returns at once with its process id.
+// nobody's zombie when it ends; returns at once with its process id, which
+// is also the id of the process group that it and its children run in.
 pid_t spawn_detached(const ProcessSpec& spec);
 
 // Whether the process exists and has not ended.
 bool process_alive(pid_t pid);
+
+// Whether any process of the group has not ended.
+bool process_group_alive(pid_t group);
 
 // The process's command line, its arguments separated by NUL; empty when it
 // cannot be read.
