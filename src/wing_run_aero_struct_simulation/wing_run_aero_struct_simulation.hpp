@@ -8,6 +8,20 @@ namespace skyloft::wing {
 class WingRunAeroStructSimulation : public WingSkill {
  public:
   WingRunAeroStructSimulation(Framework& framework, std::shared_ptr<const HostBindings> host);
+
+  // Coupled-log analysis: no phase calls these; a host calls them by name
+  // (see offer_log_analysis).  Paths are taken as given, a relative one from
+  // the process's working directory, not from the case directory.
+  Value _orders_above_tol(const Value& value, const Value& tol) const;
+  Value _parse_nlbgs_tolerances(const Value& script_file) const;
+  Value parse_aero_struct_log(const Value& log_file) const;
+  Value build_aero_struct_metrics(const Value& data, const Value& script_file = Value(kCoupledSolverScript),
+                                  const Value& nlbgs_rel_tol = Value(), const Value& nlbgs_abs_tol = Value()) const;
+
+  static constexpr const char* kCoupledSolverScript = "script_run_dafoam_aero_struct.py";
+
+ private:
+  void offer_log_analysis();
 };
 
 }  // namespace skyloft::wing
