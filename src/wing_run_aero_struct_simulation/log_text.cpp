@@ -2,12 +2,19 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "skyloft/errors.hpp"
 #include "skyloft/utf8.hpp"
@@ -15,18 +22,25 @@
 namespace skyloft::wing {
 namespace {
 
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 
-// Eight bytes that are all ASCII and hold no CR pass through unchanged, so
-// a clean log costs one load, two tests and (once something was dropped) one
-// store per eight bytes.
-bool plain_ascii_word(const char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  const std::uint64_t cr = word ^ (kOnes * '\r');
-  const bool has_cr = ((cr - kOnes) & ~cr & kHighBits) != 0;
-  return (word & kHighBits) == 0 && !has_cr;
+bool plain_byte(char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\r'; }
+
+// Length of the run of ASCII bytes other than CR at the start: such bytes
+// pass through unchanged, so a clean log is only looked at, sixteen bytes at
+// a time, and moved only after something was dropped.
+std::size_t plain_run(const char* p, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const int stop = _mm_movemask_epi8(v) | _mm_movemask_epi8(_mm_cmpeq_epi8(v, cr));
+    if (stop != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(stop)));
+  }
+#endif
+  while (i < n && plain_byte(p[i])) ++i;
+  return i;
 }
 
 class OpenFile {
@@ -49,6 +63,43 @@ class OpenFile {
 
 }  // namespace
 
+TextBuffer::TextBuffer(std::size_t capacity) : capacity_(capacity) {
+  // Room to start the text on a huge-page boundary.
+  mapped_ = capacity + kHugePage;
+  mapping_ = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping_ == MAP_FAILED) {
+    mapping_ = nullptr;
+    throw std::bad_alloc();
+  }
+  const auto start = reinterpret_cast<std::uintptr_t>(mapping_);
+  const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+  data_ = reinterpret_cast<char*>(aligned);
+#if defined(MADV_HUGEPAGE)
+  ::madvise(data_, capacity, MADV_HUGEPAGE);  // only advice: without it the text is read all the same
+#endif
+}
+
+TextBuffer::~TextBuffer() {
+  if (mapping_ != nullptr) ::munmap(mapping_, mapped_);
+}
+
+TextBuffer::TextBuffer(TextBuffer&& other) noexcept
+    : mapping_(std::exchange(other.mapping_, nullptr)),
+      mapped_(std::exchange(other.mapped_, 0)),
+      data_(std::exchange(other.data_, nullptr)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+TextBuffer& TextBuffer::operator=(TextBuffer&& other) noexcept {
+  if (this != &other) {
+    if (mapping_ != nullptr) ::munmap(mapping_, mapped_);
+    mapping_ = std::exchange(other.mapping_, nullptr);
+    mapped_ = std::exchange(other.mapped_, 0);
+    data_ = std::exchange(other.data_, nullptr);
+    capacity_ = std::exchange(other.capacity_, 0);
+  }
+  return *this;
+}
+
 std::size_t normalize_log_text(char* data, std::size_t size) {
   std::size_t read = 0;
   std::size_t write = 0;
@@ -57,11 +108,12 @@ std::size_t normalize_log_text(char* data, std::size_t size) {
   bool after_cr = false;
   const std::string_view bytes(data, size);
   while (read < size) {
-    if (!after_cr && read + 8 <= size && plain_ascii_word(data + read)) {
-      if (write != read) std::memmove(data + write, data + read, 8);
-      read += 8;
-      write += 8;
-      continue;
+    if (!after_cr) {
+      const std::size_t plain = plain_run(data + read, size - read);
+      if (write != read) std::memmove(data + write, data + read, plain);
+      read += plain;
+      write += plain;
+      if (read == size) break;
     }
     const auto byte = static_cast<unsigned char>(data[read]);
     if (byte < 0x80) {
@@ -99,18 +151,15 @@ LogText read_log_text(const std::string& path) {
 
   // The size is a hint: a file that grows while it is read (a log still being
   // written, or one without a size such as a pipe) is read to its end.
-  std::size_t capacity = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 64 * 1024;
-  auto data = std::make_unique_for_overwrite<char[]>(capacity);
+  TextBuffer buffer(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 64 * 1024);
   std::size_t size = 0;
   for (;;) {
-    if (size == capacity) {
-      const std::size_t grown = capacity * 2;
-      auto bigger = std::make_unique_for_overwrite<char[]>(grown);
-      std::memcpy(bigger.get(), data.get(), size);
-      data = std::move(bigger);
-      capacity = grown;
+    if (size == buffer.capacity()) {
+      TextBuffer bigger(buffer.capacity() * 2);
+      std::memcpy(bigger.data(), buffer.data(), size);
+      buffer = std::move(bigger);
     }
-    const ssize_t got = ::read(file.fd(), data.get() + size, capacity - size);
+    const ssize_t got = ::read(file.fd(), buffer.data() + size, buffer.capacity() - size);
     if (got < 0) {
       if (errno == EINTR) continue;
       fail(path, errno);
@@ -118,8 +167,8 @@ LogText read_log_text(const std::string& path) {
     if (got == 0) break;
     size += static_cast<std::size_t>(got);
   }
-  const std::size_t text_size = normalize_log_text(data.get(), size);
-  return LogText(std::move(data), text_size);
+  const std::size_t text_size = normalize_log_text(buffer.data(), size);
+  return LogText(std::move(buffer), text_size);
 }
 
 }  // namespace skyloft::wing

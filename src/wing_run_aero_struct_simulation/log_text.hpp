@@ -6,7 +6,6 @@
 // as read: the text never needs a second copy.
 
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,16 +15,39 @@ namespace skyloft::wing {
 // only shrinks.  The text is valid UTF-8 with "\n" as its only line end.
 std::size_t normalize_log_text(char* data, std::size_t size);
 
+// A buffer for a whole file: memory mapped for it alone, so that a big log
+// costs few page faults (huge pages where the system offers them) and its
+// memory goes back to the system at once when the text is dropped.
+class TextBuffer {
+ public:
+  TextBuffer() = default;
+  explicit TextBuffer(std::size_t capacity);
+  ~TextBuffer();
+  TextBuffer(TextBuffer&& other) noexcept;
+  TextBuffer& operator=(TextBuffer&& other) noexcept;
+  TextBuffer(const TextBuffer&) = delete;
+  TextBuffer& operator=(const TextBuffer&) = delete;
+
+  char* data() const { return data_; }
+  std::size_t capacity() const { return capacity_; }
+
+ private:
+  void* mapping_ = nullptr;
+  std::size_t mapped_ = 0;
+  char* data_ = nullptr;
+  std::size_t capacity_ = 0;
+};
+
 // A whole file's text, owned.
 class LogText {
  public:
   LogText() = default;
-  LogText(std::unique_ptr<char[]> data, std::size_t size) : data_(std::move(data)), size_(size) {}
+  LogText(TextBuffer buffer, std::size_t size) : buffer_(std::move(buffer)), size_(size) {}
 
-  std::string_view view() const { return {data_.get(), size_}; }
+  std::string_view view() const { return {buffer_.data(), size_}; }
 
  private:
-  std::unique_ptr<char[]> data_;
+  TextBuffer buffer_;
   std::size_t size_ = 0;
 };
 

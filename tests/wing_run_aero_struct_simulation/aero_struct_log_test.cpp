@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <string>
+#include <thread>
 
 #include "log_analysis_fixture.hpp"
 #include "skyloft/errors.hpp"
@@ -304,6 +309,33 @@ TEST(LogText, DecodingDropsBadBytesAndTranslatesLineEndsInPlace) {
     bytes.resize(wing::normalize_log_text(bytes.data(), bytes.size()));
     EXPECT_EQ(bytes, expected);
   }
+}
+
+}  // namespace
+}  // namespace skyloft::testing
+
+namespace skyloft::testing {
+namespace {
+
+// A pipe has no size to go by: the text is read to its end all the same.
+TEST_F(LogAnalysisTest, LogWithoutAKnownSizeIsReadToItsEnd) {
+  const std::string fifo = dir.str() + "/log.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string log;
+  for (int i = 1; i <= 5000; ++i) log += "CD: " + std::to_string(i) + "\nNL: NLBGS " + std::to_string(i) + " ; 1 2\n";
+  std::thread writer([&] {
+    std::FILE* out = std::fopen(fifo.c_str(), "wb");
+    if (out == nullptr) return;
+    std::fwrite(log.data(), 1, log.size(), out);
+    std::fclose(out);
+  });
+  Value record;
+  EXPECT_NO_THROW(record = skill.parse_aero_struct_log(Value(fifo)));
+  writer.join();
+  ASSERT_TRUE(record.is_map());
+  EXPECT_EQ(record.as_map().at("n_nlbgs"), Value(5000));
+  EXPECT_EQ(record.as_map().at("nlbgs_cd").as_list().back(), Value(5000.0));
+  EXPECT_GT(log.size(), 64u * 1024u);
 }
 
 }  // namespace
