@@ -70,6 +70,10 @@ const LogPatterns& log_patterns() {
 
 char lower_ascii(char c) { return static_cast<char>(c | 0x20); }
 
+bool ascii_word_char(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
 // A byte after a field name that may begin the whitespace the pattern needs:
 // ASCII whitespace, or the lead byte of a non-ASCII character.
 bool may_start_space(char c) {
@@ -86,7 +90,7 @@ class LogScanner {
     scan();
     close_block();
     if (coefficient_error_) throw ValueError(*coefficient_error_);
-    return record();
+    return take_record();
   }
 
  private:
@@ -150,7 +154,11 @@ class LogScanner {
       const char a = lower_ascii(c);
       const char b = lower_ascii(text_[pos + 1]);
       const char e = lower_ascii(text_[pos + 2]);
-      if (((a == 'n' && b == 'a' && e == 'n') || (a == 'i' && b == 'n' && e == 'f')) &&
+      // An ASCII letter, digit or underscore next to the word rules out a
+      // boundary; anything else (a non-ASCII neighbour too) is left to the pattern.
+      const bool bounded = (pos == 0 || !ascii_word_char(text_[pos - 1])) &&
+                           (pos + 3 == text_.size() || !ascii_word_char(text_[pos + 3]));
+      if (((a == 'n' && b == 'a' && e == 'n') || (a == 'i' && b == 'n' && e == 'f')) && bounded &&
           patterns_.nan_inf.match(text_, pos, match_)) {
         has_nan_inf_ = true;
       }
@@ -225,7 +233,9 @@ class LogScanner {
     return *value;
   }
 
-  Value record() const {
+  // Moves the lists into the record: a log of many coupling lines makes
+  // them big, and the scanner is done with them.
+  Value take_record() {
     Map last_init_res;
     for (std::size_t k = 0; k < kFields.size(); ++k) {
       List values;
@@ -236,12 +246,12 @@ class LogScanner {
     }
     Map out;
     out.set("has_nan_inf", Value(has_nan_inf_));
-    out.set("n_nlbgs", Value(static_cast<std::int64_t>(nlbgs_iters_.size())));
+    out.set("n_nlbgs", Value(static_cast<std::int64_t>(nlbgs_iters_.size())));  // before the list moves
     out.set("nlbgs_converged", Value(nlbgs_converged_));
-    out.set("nlbgs_iters", Value(nlbgs_iters_));
-    out.set("nlbgs_cd", Value(coefficients_[0]));
-    out.set("nlbgs_cl", Value(coefficients_[1]));
-    out.set("nlbgs_cm", Value(coefficients_[2]));
+    out.set("nlbgs_iters", Value(std::move(nlbgs_iters_)));
+    out.set("nlbgs_cd", Value(std::move(coefficients_[0])));
+    out.set("nlbgs_cl", Value(std::move(coefficients_[1])));
+    out.set("nlbgs_cm", Value(std::move(coefficients_[2])));
     out.set("n_primal_runs", Value(n_primal_runs_));
     out.set("n_cfd_converged", Value(n_cfd_converged_));
     out.set("last_init_res", Value(std::move(last_init_res)));

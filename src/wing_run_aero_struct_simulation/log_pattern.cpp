@@ -17,6 +17,19 @@ struct MatchDataDeleter {
   void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
 };
 
+// Matching runs without a limit: a log may hold a run of whitespace or
+// digits of any length, and every pattern here is linear in what it scans.
+pcre2_match_context* unlimited_context() {
+  static pcre2_match_context* const context = [] {
+    pcre2_match_context* c = pcre2_match_context_create(nullptr);
+    if (c == nullptr) throw std::bad_alloc();
+    pcre2_set_match_limit(c, UINT32_MAX);
+    pcre2_set_depth_limit(c, UINT32_MAX);
+    return c;
+  }();
+  return context;
+}
+
 // One match block per thread, big enough for every pattern here: matching
 // is then free of allocation and safe from several threads at once.
 pcre2_match_data* thread_match_data() {
@@ -63,8 +76,9 @@ Pattern::~Pattern() { pcre2_code_free(code_of(code_)); }
 bool Pattern::match(std::string_view subject, std::size_t offset, PatternMatch& found) const {
   pcre2_match_data* data = thread_match_data();
   const auto* bytes = reinterpret_cast<PCRE2_SPTR>(subject.data());
-  const int rc = jit_ ? pcre2_jit_match(code_of(code_), bytes, subject.size(), offset, 0, data, nullptr)
-                      : pcre2_match(code_of(code_), bytes, subject.size(), offset, PCRE2_NO_UTF_CHECK, data, nullptr);
+  pcre2_match_context* context = unlimited_context();
+  const int rc = jit_ ? pcre2_jit_match(code_of(code_), bytes, subject.size(), offset, 0, data, context)
+                      : pcre2_match(code_of(code_), bytes, subject.size(), offset, PCRE2_NO_UTF_CHECK, data, context);
   if (rc == PCRE2_ERROR_NOMATCH) return false;
   if (rc < 0) {
     PCRE2_UCHAR message[256];

@@ -274,6 +274,17 @@ TEST(Scanning, FindsEveryKindOfLineAtEveryOffset) {
   }
 }
 
+// A run of whitespace or digits of any length is matched through, with no
+// engine limit standing in for a result.
+TEST(Scanning, LongRunsAreMatchedWithoutALimit) {
+  const std::string spaces(12'000'000, ' ');
+  const Value record =
+      parse_aero_struct_bytes("Running Primal Solver" + spaces + "5\nCD:" + spaces + "0.5\nnuTilda" + spaces + "initRes: 2\n");
+  EXPECT_EQ(key(record, "n_primal_runs"), Value(1));
+  EXPECT_EQ(key(record, "nlbgs_cd"), Value(floats({0.5})));
+  EXPECT_EQ(key(record, "last_init_res"), Value(init_res({{"nuTilda", Value(floats({2.0}))}})));
+}
+
 TEST_F(LogAnalysisTest, PathsAreTakenFromTheWorkingDirectory) {
   file("log_simulation.txt", "CD: 0.25\n");
   const auto previous = std::filesystem::current_path();
