@@ -19,9 +19,10 @@
 //   initial residual    ^U0\s+initRes:\s*(N)   (also U1, U2, he, p, nuTilda)
 //   NaN/Inf word        \b(nan|inf)\b, ignoring letter case
 //
-// with N the number text [\d.eE+\-]+.  A coupling or coefficient line never
-// reaches past its own line, so the usual CD, CL and CM lines one under the
-// other each keep their own value.
+// with N the number text [\d.eE+\-]+.  A coupling line, and the optional
+// second name and number of a coefficient line, never reach past their own
+// line: the usual CD, CL and CM lines one under the other each keep their
+// own value, and a coupling line with one number adds nothing.
 
 #include <string>
 #include <string_view>
