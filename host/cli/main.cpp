@@ -5,6 +5,7 @@
 //   skyloft adv-params [--adv-params FILE] [--adv NAME=JSON]...
 //   skyloft phase SKILL PHASE --case-dir DIR [options]
 //   skyloft run SKILL --case-dir DIR [options] [--poll SECONDS] [--timeout SECONDS]
+//   skyloft call SKILL OPERATION [--arg NAME=JSON]... [--case-dir DIR]
 //
 // Errors end the command with one line "<Kind>: <message>" on standard
 // error and exit status 2.
@@ -17,6 +18,7 @@
 #include "commands.hpp"
 #include "host_session.hpp"
 #include "option_checks.hpp"
+#include "operation_call.hpp"
 #include "skyloft_host/error_line.hpp"
 
 namespace fs = std::filesystem;
@@ -84,6 +86,15 @@ int main(int argc, char** argv) {
   run->add_option("--timeout", poll.timeout_seconds, "Give up polling after this many seconds (0: never)")
       ->check(cli::number_in(0.0, std::numeric_limits<double>::max(), "a number of seconds, 0 or more (0: no limit)"));
 
+  cli::OperationCallArgs call_args;
+  CLI::App* call = app.add_subcommand("call", "Call an operation a skill offers besides its phases; prints its result");
+  call->add_option("SKILL", call_args.skill, "Skill name")->required();
+  call->add_option("OPERATION", call_args.operation, "Operation name (such as parse_aero_struct_log)")->required();
+  call->add_option("--arg", call_args.arguments, "Argument as NAME=JSON; may be repeated")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  call->add_option("--case-dir", call_args.case_dir, "Case directory the skill is given (nothing is created)");
+
   host::ServeOptions serve_options;
   std::string serve_root;
   std::string serve_pages;
@@ -110,6 +121,7 @@ int main(int argc, char** argv) {
     if (adv->parsed()) return cli::show_adv_params(adv_file, adv_pairs);
     if (phase->parsed()) return cli::run_one_phase(module(), phase_args, phase_name);
     if (run->parsed()) return cli::run_all_phases(module(), run_args, poll);
+    if (call->parsed()) return cli::call_skill_operation(module(), call_args);
     if (serve->parsed()) {
       serve_options.root = serve_root;
       serve_options.pages = serve_pages;

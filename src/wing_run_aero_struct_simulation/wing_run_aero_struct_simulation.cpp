@@ -55,6 +55,8 @@ SkillDeclaration declaration() {
 }  // namespace
 
 WingRunAeroStructSimulation::WingRunAeroStructSimulation(Framework& framework, std::shared_ptr<const HostBindings> host)
-    : WingSkill(framework, std::move(host), declaration()) {}
+    : WingSkill(framework, std::move(host), declaration()) {
+  offer_log_analysis();
+}
 
 }  // namespace skyloft::wing

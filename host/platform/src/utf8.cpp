@@ -35,6 +35,8 @@ std::size_t valid_sequence_length(std::string_view s, std::size_t pos) {
 
 }  // namespace
 
+std::size_t utf8_sequence_length(std::string_view bytes, std::size_t pos) { return valid_sequence_length(bytes, pos); }
+
 std::optional<std::size_t> first_invalid_utf8(std::string_view bytes) {
   std::size_t pos = 0;
   while (pos < bytes.size()) {

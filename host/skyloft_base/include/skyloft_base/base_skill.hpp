@@ -9,6 +9,7 @@
 
 #include "skyloft/value.hpp"
 #include "skyloft_base/framework.hpp"
+#include "skyloft_base/skill_operations.hpp"
 
 namespace skyloft {
 
@@ -54,6 +55,19 @@ class BaseSkill {
 
   Framework& framework() const { return framework_; }
 
+  // Operations the skill offers to be called by name besides its phases.
+  std::vector<std::string> operation_names() const { return operations_.names(); }
+  // Calls one with arguments by position or keyword, defaults for the rest;
+  // see SkillOperations::call for the errors.
+  Value call_operation(std::string_view operation, const CallArgs& args) const {
+    return operations_.call(name, operation, args);
+  }
+
+ protected:
+  void offer_operation(std::string operation, std::vector<OperationParameter> parameters, OperationBody body) {
+    operations_.offer(std::move(operation), std::move(parameters), std::move(body));
+  }
+
  private:
   Value call(std::string_view operation, CallArgs args);
   [[noreturn]] void phase_not_provided(std::string_view phase) const;
@@ -63,6 +77,7 @@ class BaseSkill {
   Map input_info_;
   Value asset_package_;
   Value prereq_skill_;
+  SkillOperations operations_;
 };
 
 }  // namespace skyloft
