@@ -16,13 +16,21 @@ Value address_of(const Value& answer, std::string_view query) {
 
 }  // namespace
 
-void launch_viewers(BaseSkill& skill, const ViewerLaunch& launch) {
-  skill._launch_html_gallery(launch.page, launch.figures,
+void launch_gallery(BaseSkill& skill, const std::string& page, const List& figures, const std::string& plot_log) {
+  skill._launch_html_gallery(page, figures,
                              Map{{"port", Value(kGalleryPort)},
-                                 {"plot_log_filename", Value(launch.plot_log)},
+                                 {"plot_log_filename", Value(plot_log)},
                                  {"server_log_filename", Value(kGalleryServerLog)}});
-  skill._launch_trame_view(launch.viewer_files,
+}
+
+void launch_viewer(BaseSkill& skill, const List& viewer_files) {
+  skill._launch_trame_view(viewer_files,
                            Map{{"port", Value(kViewerPort)}, {"server_log_filename", Value(kViewerServerLog)}});
+}
+
+void launch_viewers(BaseSkill& skill, const ViewerLaunch& launch) {
+  launch_gallery(skill, launch.page, launch.figures, launch.plot_log);
+  launch_viewer(skill, launch.viewer_files);
 }
 
 ViewerAddresses query_viewers(BaseSkill& skill, const std::string& page) {

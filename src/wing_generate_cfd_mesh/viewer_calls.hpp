@@ -27,6 +27,11 @@ struct ViewerLaunch {
 // Starts the gallery, then the viewer; results are ignored.
 void launch_viewers(BaseSkill& skill, const ViewerLaunch& launch);
 
+// The two launches on their own, for a skill that decides what the viewer
+// shows only once the gallery has started.
+void launch_gallery(BaseSkill& skill, const std::string& page, const List& figures, const std::string& plot_log);
+void launch_viewer(BaseSkill& skill, const List& viewer_files);
+
 struct ViewerAddresses {
   Value html_url;
   Value trame_url;

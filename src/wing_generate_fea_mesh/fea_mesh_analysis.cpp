@@ -42,9 +42,10 @@ std::string viewer_surface(const std::string& case_dir) {
 
 void WingGenerateFEAMesh::analyze() {
   run_in_foreground(*this, analysis_commands(), "analyze");
-  launch_viewers(*this, ViewerLaunch{std::string(kGalleryPage), List{Value(join_path(kPlotsFolder, kFigure))},
-                                     std::string(kPlotLog),
-                                     List{Value(viewer_surface(case_dir)), Value("wingbox.bdf")}});
+  launch_gallery(*this, std::string(kGalleryPage), List{Value(join_path(kPlotsFolder, kFigure))},
+                 std::string(kPlotLog));
+  // The surface is looked for only now, once the gallery has started.
+  launch_viewer(*this, List{Value(viewer_surface(case_dir)), Value("wingbox.bdf")});
 }
 
 Value WingGenerateFEAMesh::review_analyze() {

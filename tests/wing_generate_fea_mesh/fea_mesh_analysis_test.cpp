@@ -55,6 +55,15 @@ TEST_F(FeaAnalyzeTest, ABoundaryDirectoryDoesNotCount) {
   EXPECT_EQ(viewer_files(), (List{Value("constant/triSurface/wing.stl"), Value("wingbox.bdf")}));
 }
 
+TEST_F(FeaAnalyzeTest, TheSurfaceIsChosenOnceTheGalleryHasStarted) {
+  host.on("_launch_html_gallery", [this](const CallArgs&) -> Value {
+    dir.write("VTK/boundary.vtp");
+    return Value(List{Value(true), Value("http://127.0.0.1:8001/fea_mesh.html")});
+  });
+  skill.analyze();
+  EXPECT_EQ(viewer_files(), (List{Value("VTK/boundary.vtp"), Value("wingbox.bdf")}));
+}
+
 TEST_F(FeaAnalyzeTest, AHostFailureStopsBeforeTheServers) {
   host.on("_execute_commands", [](const CallArgs&) -> Value { throw Error("shell failed"); });
   EXPECT_THROW(skill.analyze(), Error);
