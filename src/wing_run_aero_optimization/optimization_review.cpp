@@ -11,10 +11,6 @@ namespace {
 using Direction = BoundedMetric::Direction;
 using WhenNull = BoundedMetric::WhenNull;
 
-void check_nan_inf(const Map& metrics, const ReviewBounds&, ThresholdGrading& grading) {
-  if (metrics.at("has_nan_inf").is_set()) grading.fail("NaN or Inf was detected in log_optimization.txt.");
-}
-
 // A sentence that quotes the crossed bound between two fixed pieces.
 ThresholdGrading::Sentence sentence(std::string_view before, std::string_view after) {
   return [before, after](double bound) { return fmt::format("{}{}{}", before, bound_text(bound), after); };
@@ -22,7 +18,7 @@ ThresholdGrading::Sentence sentence(std::string_view before, std::string_view af
 
 std::vector<MetricsCheck> optimization_checks() {
   return {
-      check_nan_inf,
+      nan_inf_check(optimization::kRunLog),
       // An optimization that reports no reduction has not shown that it reduced anything.
       bounded_metric_check({"objective_reduction_pct", Direction::Lower, "objective_reduction_pct_pass",
                             "objective_reduction_pct_warning",
