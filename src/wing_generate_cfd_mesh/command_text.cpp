@@ -36,6 +36,14 @@ std::string quoted_text(const std::string& text) {
   std::string out(1, quote);
   std::size_t pos = 0;
   while (pos < text.size()) {
+    // A byte that starts no valid sequence (a name the operating system
+    // handed over undecoded) is written as the stand-in such bytes decode
+    // to, \udc80 to \udcff, and the bytes after it are read afresh.
+    if (first_invalid_utf8(std::string_view(text).substr(pos, 4)) == std::size_t{0}) {
+      out += fmt::format("\\udc{:02x}", static_cast<unsigned char>(text[pos]));
+      ++pos;
+      continue;
+    }
     const std::size_t start = pos;
     const char32_t cp = next_code_point(text, pos);
     if (cp == '\\') {

@@ -1,6 +1,7 @@
 #include "wing_run_aero_struct_optimization/wing_run_aero_struct_optimization.hpp"
 
 #include "wing_run_aero_simulation/case_preparation.hpp"
+#include "wing_run_aero_struct_simulation/coupled_prerequisites.hpp"
 
 namespace skyloft::wing {
 namespace {
@@ -64,9 +65,6 @@ WingRunAeroStructOptimization::WingRunAeroStructOptimization(Framework& framewor
 
 void WingRunAeroStructOptimization::prepare() { prepare_solver_case(*this, SolverChoiceArguments::Keywords); }
 
-Value WingRunAeroStructOptimization::review_prepare() {
-  return review_prerequisite_files(*this, {"constant/polyMesh", "wingbox.bdf"},
-                                   "Required mesh or FEA files are missing: ");
-}
+Value WingRunAeroStructOptimization::review_prepare() { return review_coupled_prerequisites(*this); }
 
 }  // namespace skyloft::wing

@@ -94,6 +94,23 @@ TEST_F(PrepareTest, AnyEntryCountsAsPresentButADanglingLinkDoesNot) {
   EXPECT_TRUE(host.calls.empty());
 }
 
+// A case directory whose name is not valid UTF-8 (as the operating system
+// may hand it over) is quoted byte for byte: each undecodable byte as its
+// escaped stand-in, and nothing after it swallowed.
+TEST_F(PrepareTest, UndecodableBytesOfTheCaseDirAreEscapedOneByOne) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"w\xff\tx", "w\\udcff\\tx"},
+      {"w\xe2\x82x", "w\\udce2\\udc82x"},
+      {"w\xc3\xa9\xc3", "w\xc3\xa9\\udcc3"},
+  };
+  for (const auto& [name, quoted] : cases) {
+    skill.case_dir = dir.str() + "/" + name;
+    const std::string base = dir.str() + "/" + quoted;
+    EXPECT_EQ(skill.review_prepare().as_map().at("note").as_text(),
+              "Required mesh or FEA files are missing: ['" + base + "/constant/polyMesh', '" + base + "/wingbox.bdf']");
+  }
+}
+
 TEST_F(PrepareTest, ACaseDirEndingInASlashGetsNoDoubleSlash) {
   skill.case_dir = dir.str() + "/";
   dir.mkdir("constant/polyMesh");
