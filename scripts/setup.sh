@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs (Debian packages, only when one is missing),
-# then configures and builds the project.
+# then configures and builds the project (optimized, unless CMAKE_ARGS name
+# another CMAKE_BUILD_TYPE).
 #
 #   scripts/setup.sh                      build into build/
 #   scripts/setup.sh DIR [CMAKE_ARGS...]  build into DIR (relative to the repo)
@@ -54,7 +55,7 @@ echo "setup: configuring ${build_dir#"$root"/}${*:+ ($*)}"
 logged "$build_dir/configure.log" cmake -S "$root" -B "$build_dir" -G Ninja "$@"
 
 echo "setup: building ${build_dir#"$root"/}"
-# --quiet leaves only compiler messages, which -Werror turns into failures.
+# --quiet leaves only compiler messages (failures under -DSKYLOFT_WERROR=ON).
 if ! ninja -C "$build_dir" --quiet; then
   echo "setup: build failed in $build_dir" >&2
   exit 1

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the project and runs the whole test suite twice: a plain build in
-# build/, then an AddressSanitizer + UndefinedBehaviorSanitizer build in
-# build-sanitize/.  Exits non-zero on the first failure.
+# Builds the project and runs the whole test suite twice: an optimized build
+# in build/, then an AddressSanitizer + UndefinedBehaviorSanitizer build (with
+# debug flags) in build-sanitize/.  Both treat compiler warnings as errors.
+# Exits non-zero on the first failure.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -20,12 +21,12 @@ run_suite() {
   fi
 }
 
-"$root/scripts/setup.sh" build
+"$root/scripts/setup.sh" build -DSKYLOFT_WERROR=ON
 run_suite build
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-"$root/scripts/setup.sh" build-sanitize -DSKYLOFT_SANITIZE=ON
+"$root/scripts/setup.sh" build-sanitize -DSKYLOFT_SANITIZE=ON -DSKYLOFT_WERROR=ON
 run_suite build-sanitize
 
 echo "test: all passed"

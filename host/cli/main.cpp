@@ -11,9 +11,11 @@
 // error and exit status 2.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <limits>
+#include <string_view>
 
 #include "commands.hpp"
 #include "host_session.hpp"
@@ -48,6 +50,13 @@ void add_case_options(CLI::App& command, cli::CaseArgs& args) {
       ->check(cli::port_number());
 }
 
+// Setting up options is a good part of a short call, so a subcommand gets
+// its options only when the command line names it (which any use of them,
+// or of its --help, does).
+bool named(int argc, char** argv, std::string_view subcommand) {
+  return std::find(argv + 1, argv + argc, subcommand) != argv + argc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,50 +69,60 @@ int main(int argc, char** argv) {
 
   std::string inputs_skill;
   CLI::App* inputs = app.add_subcommand("inputs", "A skill's input table as JSON");
-  inputs->add_option("SKILL", inputs_skill, "Skill name")->required();
+  if (named(argc, argv, "inputs")) inputs->add_option("SKILL", inputs_skill, "Skill name")->required();
 
   std::optional<std::string> adv_file;
   std::vector<std::string> adv_pairs;
   CLI::App* adv = app.add_subcommand("adv-params", "The advanced settings as JSON (defaults and overrides)");
-  adv->add_option("--adv-params", adv_file, "JSON file of advanced settings");
-  adv->add_option("--adv", adv_pairs, "Advanced setting as NAME=JSON")
-      ->expected(1)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  if (named(argc, argv, "adv-params")) {
+    adv->add_option("--adv-params", adv_file, "JSON file of advanced settings");
+    adv->add_option("--adv", adv_pairs, "Advanced setting as NAME=JSON")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  }
 
   cli::CaseArgs phase_args;
   std::string phase_name;
   CLI::App* phase = app.add_subcommand("phase", "Run one phase; a review prints its record as one JSON line");
-  add_case_options(*phase, phase_args);
-  phase->add_option("PHASE", phase_name, "prepare, review_prepare, run, review_run, analyze or review_analyze")
-      ->required();
+  if (named(argc, argv, "phase")) {
+    add_case_options(*phase, phase_args);
+    phase->add_option("PHASE", phase_name, "prepare, review_prepare, run, review_run, analyze or review_analyze")
+        ->required();
+  }
 
   cli::CaseArgs run_args;
   cli::PollSettings poll;
   CLI::App* run = app.add_subcommand("run", "Run the six phases in order, polling the background run");
-  add_case_options(*run, run_args);
-  run->add_option("--poll", poll.poll_seconds, "Seconds between two polls of review_run")
-      ->check(cli::number_in(0.05, 86400.0, "a number of seconds from 0.05 to 86400"));
-  run->add_option("--timeout", poll.timeout_seconds, "Give up polling after this many seconds (0: never)")
-      ->check(cli::number_in(0.0, std::numeric_limits<double>::max(), "a number of seconds, 0 or more (0: no limit)"));
+  if (named(argc, argv, "run")) {
+    add_case_options(*run, run_args);
+    run->add_option("--poll", poll.poll_seconds, "Seconds between two polls of review_run")
+        ->check(cli::number_in(0.05, 86400.0, "a number of seconds from 0.05 to 86400"));
+    run->add_option("--timeout", poll.timeout_seconds, "Give up polling after this many seconds (0: never)")
+        ->check(cli::number_in(0.0, std::numeric_limits<double>::max(), "a number of seconds, 0 or more (0: no limit)"));
+  }
 
   cli::OperationCallArgs call_args;
   CLI::App* call = app.add_subcommand("call", "Call an operation a skill offers besides its phases; prints its result");
-  call->add_option("SKILL", call_args.skill, "Skill name")->required();
-  call->add_option("OPERATION", call_args.operation, "Operation name (such as parse_aero_struct_log)")->required();
-  call->add_option("--arg", call_args.arguments, "Argument as NAME=JSON; may be repeated")
-      ->expected(1)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  call->add_option("--case-dir", call_args.case_dir, "Case directory the skill is given (nothing is created)");
+  if (named(argc, argv, "call")) {
+    call->add_option("SKILL", call_args.skill, "Skill name")->required();
+    call->add_option("OPERATION", call_args.operation, "Operation name (such as parse_aero_struct_log)")->required();
+    call->add_option("--arg", call_args.arguments, "Argument as NAME=JSON; may be repeated")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    call->add_option("--case-dir", call_args.case_dir, "Case directory the skill is given (nothing is created)");
+  }
 
   host::ServeOptions serve_options;
   std::string serve_root;
   std::string serve_pages;
   CLI::App* serve = app.add_subcommand("serve", "Serve a case directory's pages (used by the host itself)");
   serve->group("");  // hidden: the host starts it
-  serve->add_option("--port", serve_options.port)->required();
-  serve->add_option("--root", serve_root)->required();
-  serve->add_option("--pages", serve_pages)->required();
-  serve->add_option("--index", serve_options.index);
+  if (named(argc, argv, "serve")) {
+    serve->add_option("--port", serve_options.port)->required();
+    serve->add_option("--root", serve_root)->required();
+    serve->add_option("--pages", serve_pages)->required();
+    serve->add_option("--index", serve_options.index);
+  }
 
   try {
     app.parse(argc, argv);

@@ -84,7 +84,7 @@ Value option_word(const WingSkill& skill, const OptionRow& row, std::int64_t sur
 std::string mesh_command(const WingSkill& skill, std::int64_t surf_mesh_cells, std::int64_t n_layers) {
   List words{Value("python"), Value("script_generate_mesh.py")};
   for (const std::string_view input : kListInputs) {
-    words.emplace_back("-" + std::string(input));
+    words.emplace_back(fmt::format("-{}", input));
     const Value list_words = call_host(skill.host_functions().quoted_values, List{input_value(skill, input)});
     if (!list_words.is_list()) {
       throw TypeError(fmt::format("quoted_values returned {}, not a sequence of words", list_words.kind_name()));

@@ -24,7 +24,7 @@ std::string_view trim(std::string_view text) {
 [[noreturn]] void cannot_convert(const Value& value, std::string_view what, std::string_view target) {
   std::string shown = value.is_text() ? fmt::format("'{}'", value.as_text()) : std::string(value.kind_name());
   // A float fails only by its value (nan, inf, beyond the int64 range), so show it.
-  if (value.is_float()) shown += " " + shortest_float_text(value.as_float());
+  if (value.is_float()) shown += fmt::format(" {}", shortest_float_text(value.as_float()));
   throw ConversionError(fmt::format("{}: cannot convert {} to {}", what, shown, target));
 }
 

@@ -118,7 +118,13 @@ TEST(ResolveSolverName, MachMustBeANumberWhenItDecides) {
 
 List coefficients(std::size_t n) {
   List out;
-  for (std::size_t i = 0; i < n; ++i) out.emplace_back(i % 2 == 0 ? Value(0.1) : Value(2));
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i % 2 == 0) {
+      out.emplace_back(0.1);
+    } else {
+      out.emplace_back(2);
+    }
+  }
   return out;
 }
 

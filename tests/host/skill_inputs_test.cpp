@@ -1,6 +1,7 @@
 #include "skyloft_host/skill_inputs.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <memory>
@@ -121,6 +122,22 @@ TEST_F(InputChain, TheKeptFileHoldsTheInputsAndTheInheritedNames) {
   const Value kept = read_json_file(dir.path() / ".skyloft/inputs/fea.json", Utf8Mode::Strict);
   EXPECT_EQ(kept.as_map().at("inputs").as_map().at("n_ribs"), Value(12));
   EXPECT_EQ(kept.as_map().at("inherited"), Value(List{Value("chords"), Value("mach_number")}));
+}
+
+TEST_F(InputChain, TheKeptFileIsRewrittenOnlyWhenItsTextChanges) {
+  const auto file = dir.path() / ".skyloft/inputs/fea.json";
+  const auto inode = [&file] {
+    struct stat info {};
+    EXPECT_EQ(::stat(file.c_str(), &info), 0);
+    return info.st_ino;
+  };
+  call("fea", Map{{"n_ribs", Value(12)}});
+  const auto first = inode();
+  call("fea");  // keeps what it found
+  EXPECT_EQ(inode(), first);
+  call("fea", Map{{"n_ribs", Value(14)}});
+  EXPECT_NE(inode(), first);  // replaced through a temporary file
+  EXPECT_EQ(read_json_file(file, Utf8Mode::Strict).as_map().at("inputs").as_map().at("n_ribs"), Value(14));
 }
 
 TEST_F(InputChain, UnknownNamesAndBrokenReferencesRaise) {

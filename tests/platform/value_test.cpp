@@ -61,7 +61,7 @@ TEST(ValueKinds, WrongKindAccessRaisesTypeErrorNamingBothKinds) {
 TEST(ValueKinds, CopiesAreDeep) {
   Value a(List{Value(1.0), Value(Map{{"k", Value(List{Value(2)})}})});
   Value b = a;
-  b.as_list()[1].as_map().at("k").as_list().push_back(Value(3));
+  b.as_list()[1].as_map().at("k").as_list().emplace_back(3);
   EXPECT_EQ(a.as_list()[1].as_map().at("k").as_list().size(), 1U);
   EXPECT_FALSE(a == b);
 }

@@ -192,6 +192,18 @@ TEST(FrameworkHooks, FailingRegistrationKeepsNothingAndReachesTheCaller) {
   EXPECT_TRUE(agent.skills().empty());
 }
 
+TEST(FrameworkHooks, UnsetHooksAcceptEverything) {
+  Framework framework;
+  framework.on_skill_constructed = nullptr;  // a host may also clear a hook it had set
+  BaseAgent agent(framework, "wing");
+  const Map table{{"n", Value(Map{{"type", Value("int")}, {"default", Value(1)}})}};
+  auto skill = std::make_shared<BaseSkill>(framework, "s-one", "One.", table, Map{{"prereq_skill", Value("s-zero")}});
+  agent.register_skill(skill);
+  EXPECT_EQ(skill->input_info(), table);
+  EXPECT_EQ(skill->prereq_skill(), Value("s-zero"));
+  EXPECT_EQ(agent.find_skill("s-one"), skill);
+}
+
 TEST(FrameworkHooks, FailingSkillConstructionReachesTheCaller) {
   Framework framework;
   framework.on_skill_constructed = [](BaseSkill&, const CallArgs&) { throw TypeError("no skill for you"); };

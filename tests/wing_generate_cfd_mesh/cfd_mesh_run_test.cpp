@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -80,7 +81,7 @@ TEST_F(CfdMeshTest, RunCallsTheHostInOrderAndHandsTheChainToTheBackground) {
 TEST_F(CfdMeshTest, ListWordsAreTheHostsWordsUnchanged) {
   host.on("quoted_values", [](const CallArgs& args) {
     List words;
-    for (const Value& item : args.positional.at(0).as_list()) words.emplace_back("<" + plain_text(item) + ">");
+    for (const Value& item : args.positional.at(0).as_list()) words.emplace_back(fmt::format("<{}>", plain_text(item)));
     return Value(words);
   });
   skill.inputs.set("airfoil_profiles", Value(List{Value("naca2412"), Value("my foil")}));

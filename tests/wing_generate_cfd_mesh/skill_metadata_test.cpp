@@ -85,7 +85,7 @@ TEST(CfdMeshMetadata, TwoConstructionsShareNoList) {
   };
   EXPECT_NE(&chords_default(first), &chords_default(second));
   Map changed = host.calls[0].positional[2].as_map();
-  changed.at("chords").as_map().at("default").as_list().push_back(Value(9.0));
+  changed.at("chords").as_map().at("default").as_list().emplace_back(9.0);
   EXPECT_EQ(chords_default(second).size(), 2u);
   EXPECT_EQ(chords_default(first).size(), 2u);
 }

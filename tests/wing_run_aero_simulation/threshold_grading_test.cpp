@@ -1,5 +1,6 @@
 #include "wing_run_aero_simulation/threshold_grading.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,8 +32,8 @@ TEST(NoteNumbers, RoundToSixSignificantDigits) {
   EXPECT_EQ(measured_text(Value(true)), "1");
 }
 
-std::string fail_at(double bound) { return "F" + bound_text(bound); }
-std::string warn_at(double bound) { return "W" + bound_text(bound); }
+std::string fail_at(double bound) { return fmt::format("F{}", bound_text(bound)); }
+std::string warn_at(double bound) { return fmt::format("W{}", bound_text(bound)); }
 
 TEST(ThresholdGrading, StartsAsAPassWithoutNote) {
   ThresholdGrading grading;

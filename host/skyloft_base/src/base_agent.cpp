@@ -6,11 +6,13 @@ namespace skyloft {
 
 BaseAgent::BaseAgent(Framework& framework, std::string agent_name)
     : framework_(framework), agent_name_(std::move(agent_name)) {
-  framework_.on_agent_constructed(*this, CallArgs{List{Value(agent_name_)}, Map{}});
+  if (framework_.on_agent_constructed) {
+    framework_.on_agent_constructed(*this, CallArgs{List{Value(agent_name_)}, Map{}});
+  }
 }
 
 void BaseAgent::register_skill(std::shared_ptr<BaseSkill> skill) {
-  framework_.on_register_skill(*this, skill);
+  if (framework_.on_register_skill) framework_.on_register_skill(*this, skill);
   skills_.push_back(std::move(skill));
 }
 

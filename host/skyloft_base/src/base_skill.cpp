@@ -12,8 +12,11 @@ BaseSkill::BaseSkill(Framework& framework, std::string skill_name, std::string d
       input_info_(std::move(input_info)) {
   if (const Value* v = keywords.find("asset_package")) asset_package_ = *v;
   if (const Value* v = keywords.find("prereq_skill")) prereq_skill_ = *v;
-  framework_.on_skill_constructed(
-      *this, CallArgs{List{Value(name), Value(description_), Value(input_info_)}, std::move(keywords)});
+  // The hook's arguments copy the whole input table: build them only for a hook.
+  if (framework_.on_skill_constructed) {
+    framework_.on_skill_constructed(
+        *this, CallArgs{List{Value(name), Value(description_), Value(input_info_)}, std::move(keywords)});
+  }
 }
 
 void BaseSkill::phase_not_provided(std::string_view phase) const {

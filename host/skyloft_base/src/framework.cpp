@@ -18,9 +18,6 @@ Framework::Framework() {
       throw NotProvidedError(fmt::format("{} is not provided by this host", n));
     };
   }
-  on_agent_constructed = [](BaseAgent&, const CallArgs&) {};
-  on_skill_constructed = [](BaseSkill&, const CallArgs&) {};
-  on_register_skill = [](BaseAgent&, const std::shared_ptr<BaseSkill>&) {};
 }
 
 bool Framework::provides(std::string_view name) const {

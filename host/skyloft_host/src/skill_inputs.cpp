@@ -110,7 +110,12 @@ void InputKeeper::keep(const BaseSkill& skill, const ResolvedInputs& given, cons
   }
   ensure_state_dir(case_dir_);
   const Value document(Map{{"skill", Value(skill.name)}, {"inputs", Value(after)}, {"inherited", Value(inherited)}});
-  write_text_file_atomically(kept_inputs_path(case_dir_, skill.name), to_json(document) + "\n");
+  const fs::path file = kept_inputs_path(case_dir_, skill.name);
+  const std::string text = to_json(document) + "\n";
+  // Most phases keep what they found: the same text again would cost a
+  // write and a rename for nothing.
+  if (read_text_file(file) == text) return;
+  write_text_file_atomically(file, text);
 }
 
 }  // namespace skyloft::host

@@ -183,7 +183,7 @@ Value launch_viewer(const std::string& skill, const fs::path& case_dir_given, co
 // is there, not whether the page is.
 Value review_gallery(const std::string& page, const Map& keywords, const HostOptions& options) {
   const int port = gallery_port(keywords, options);
-  const auto answer = http_get(port, "/" + url_path(page), kAnswerTimeout);
+  const auto answer = http_get(port, fmt::format("/{}", url_path(page)), kAnswerTimeout);
   return status_pair(answer.has_value(), server_address(port, page));
 }
 

@@ -66,8 +66,9 @@ class Framework {
   Value call_operation(BaseSkill& skill, std::string_view name, const CallArgs& args) const;
   void set_operation(std::string name, SkillOperation op);
 
-  // Hooks behind the base classes.  The defaults accept everything; a test
-  // double records the call or raises.
+  // Hooks behind the base classes.  An unset hook (the default) accepts
+  // everything, and the arguments of its call are never built; a test double
+  // records the call or raises.
   std::function<void(BaseAgent&, const CallArgs&)> on_agent_constructed;
   std::function<void(BaseSkill&, const CallArgs&)> on_skill_constructed;
   std::function<void(BaseAgent&, const std::shared_ptr<BaseSkill>&)> on_register_skill;
