@@ -1,20 +1,17 @@
 #include "skyloft/json.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <fstream>
 #include <cstring>
 #include <fmt/format.h>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <rapidjson/error/en.h>
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
-#include <sstream>
+#include <rapidjson/stream.h>
 
 #include "skyloft/errors.hpp"
 #include "skyloft/float_text.hpp"
@@ -23,70 +20,78 @@
 namespace skyloft {
 namespace {
 
-// The number a JSON literal stands for.  RapidJSON hands numbers over as
-// their text so that the literals are ours to judge: it would also take
-// "Inf", "-Inf" and "-NaN", which are not JSON.  An integer literal is a whole
-// number (a double only beyond the int64 range); a fraction or an exponent
-// makes a floating-point number.
-std::optional<Value> number_from_literal(std::string_view text) {
+// Strings are decoded in place, so the reader never needs a buffer of its
+// own (its internal stack stays unused: no copy per string or number, and no
+// arithmetic on the stack's initial null pointer).  Nesting is followed by
+// recursion in the reader, which the depth limit bounds.
+constexpr unsigned kParseFlags =
+    rapidjson::kParseInsituFlag | rapidjson::kParseNanAndInfFlag | rapidjson::kParseNumbersAsStringsFlag;
+
+// The number a JSON literal stands for: NaN, Infinity, -Infinity, or a text
+// that the scanner below found to follow the JSON number grammar.  An integer
+// literal is a whole number (a double only beyond the int64 range); a
+// fraction or an exponent makes a floating-point number.  Any literal reads as
+// the nearest double, one beyond the double range as an infinity.
+Value number_from_literal(std::string_view text) {
   if (text == "NaN") return Value(std::numeric_limits<double>::quiet_NaN());
   if (text == "Infinity") return Value(std::numeric_limits<double>::infinity());
   if (text == "-Infinity") return Value(-std::numeric_limits<double>::infinity());
-  const bool negative = !text.empty() && text.front() == '-';
-  const std::string_view magnitude = negative ? text.substr(1) : text;
-  if (magnitude.empty() || !std::isdigit(static_cast<unsigned char>(magnitude.front()))) return std::nullopt;
-
   const char* const first = text.data();
   const char* const last = text.data() + text.size();
-  if (text.find_first_of(".eE") == std::string_view::npos) {
+  if (std::find_if(first, last, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == last) {
     std::int64_t whole = 0;
     const auto res = std::from_chars(first, last, whole);
     if (res.ec == std::errc() && res.ptr == last) return Value(static_cast<long long>(whole));
   }
-  const std::optional<double> d = read_decimal(text);
-  if (!d) return std::nullopt;
-  return Value(*d);
+  return Value(read_decimal(text).value_or(std::numeric_limits<double>::quiet_NaN()));
 }
 
-// Builds a Value from SAX events with an explicit stack, so deep documents
-// do not recurse.
+// What stopped a parse, beyond the reader's own syntax errors.
+enum class Refusal { None, TooDeep, LoneSurrogate };
+
+// Builds a Value from SAX events with an explicit stack of open containers.
 class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ValueBuilder> {
  public:
+  explicit ValueBuilder(std::size_t max_depth) : max_depth_(max_depth) {}
+
   bool Null() { return add(Value()); }
   bool Bool(bool b) { return add(Value(b)); }
   bool RawNumber(const char* s, rapidjson::SizeType len, bool) {
-    std::optional<Value> number = number_from_literal(std::string_view(s, len));
-    if (!number) {
-      bad_literal_ = std::string(s, len);
-      return false;
-    }
-    return add(std::move(*number));
+    return add(number_from_literal(std::string_view(s, len)));
   }
-  bool String(const char* s, rapidjson::SizeType len, bool) { return add(Value(std::string(s, len))); }
-  bool StartObject() {
-    stack_.push_back(Frame{Value(Map{}), {}});
-    return true;
+  bool String(const char* s, rapidjson::SizeType len, bool) {
+    if (!well_formed(s, len)) return false;
+    return add(Value(std::string(s, len)));
   }
+  bool StartObject() { return open(Value(Map{})); }
   bool Key(const char* s, rapidjson::SizeType len, bool) {
+    if (!well_formed(s, len)) return false;
     stack_.back().key.assign(s, len);
     return true;
   }
   bool EndObject(rapidjson::SizeType) { return close(); }
-  bool StartArray() {
-    stack_.push_back(Frame{Value(List{}), {}});
-    return true;
-  }
+  bool StartArray() { return open(Value(List{})); }
   bool EndArray(rapidjson::SizeType) { return close(); }
 
   Value take() { return std::move(root_); }
-  // The number literal that stopped the parse, if one did.
-  const std::optional<std::string>& bad_literal() const { return bad_literal_; }
+  Refusal refusal() const { return refusal_; }
+  // The code point of the lone surrogate escape that stopped the parse.
+  char32_t surrogate() const { return surrogate_; }
 
  private:
   struct Frame {
     Value container;
     std::string key;
   };
+
+  bool open(Value container) {
+    if (stack_.size() >= max_depth_) {
+      refusal_ = Refusal::TooDeep;
+      return false;
+    }
+    stack_.push_back(Frame{std::move(container), {}});
+    return true;
+  }
 
   bool add(Value v) {
     if (stack_.empty()) {
@@ -95,7 +100,8 @@ class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Valu
       stack_.back().container.as_list().push_back(std::move(v));
     } else {
       // A repeated key keeps its first position and takes the last value.
-      stack_.back().container.as_map().set(stack_.back().key, std::move(v));
+      Frame& frame = stack_.back();
+      frame.container.as_map().set(std::move(frame.key), std::move(v));
     }
     return true;
   }
@@ -106,17 +112,110 @@ class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Valu
     return add(std::move(done));
   }
 
+  // The document was valid UTF-8 before decoding, so ill-formed text can only
+  // come from a \u escape of a lone low surrogate (a high one without its
+  // partner the reader refuses itself); it is encoded as ED B0..BF xx.
+  bool well_formed(const char* s, std::size_t len) {
+    const char* end = s + len;
+    for (const char* p = s; (p = static_cast<const char*>(std::memchr(p, '\xED', static_cast<std::size_t>(end - p))));
+         ++p) {
+      if (end - p >= 3 && static_cast<unsigned char>(p[1]) >= 0xA0) {
+        refusal_ = Refusal::LoneSurrogate;
+        surrogate_ = 0xD000 | ((static_cast<unsigned char>(p[1]) & 0x3F) << 6) | (static_cast<unsigned char>(p[2]) & 0x3F);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  std::size_t max_depth_;
   std::vector<Frame> stack_;
   Value root_;
-  std::optional<std::string> bad_literal_;
+  Refusal refusal_ = Refusal::None;
+  char32_t surrogate_ = 0;
 };
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+}  // namespace skyloft
+
+// The reader's own number scanner refuses literals beyond the double range
+// ("1e309") and mantissas of more than about 300 digits, and copies every
+// literal through its stack.  For our handler it is replaced by one that only
+// follows the grammar (and the three non-finite spellings) and hands the
+// literal over in place; number_from_literal gives it its value.
+template <>
+template <>
+void rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, rapidjson::CrtAllocator>::ParseNumber<
+    skyloft::kParseFlags, rapidjson::InsituStringStream, skyloft::ValueBuilder>(rapidjson::InsituStringStream& is,
+                                                                               skyloft::ValueBuilder& handler) {
+  using skyloft::is_digit;
+  const std::size_t start = is.Tell();
+  const char* const literal = is.src_;
+  const auto take_word = [&is](const char* word) {
+    for (; *word != '\0'; ++word) {
+      if (is.Peek() != *word) return false;
+      is.Take();
+    }
+    return true;
+  };
+  const bool minus = is.Peek() == '-';
+  if (minus) is.Take();
+  if (is.Peek() == 'N' && !minus) {
+    if (!take_word("NaN")) RAPIDJSON_PARSE_ERROR(kParseErrorValueInvalid, start);
+  } else if (is.Peek() == 'I') {
+    if (!take_word("Infinity")) RAPIDJSON_PARSE_ERROR(kParseErrorValueInvalid, start);
+  } else {
+    if (is.Peek() == '0') {
+      is.Take();
+    } else if (is_digit(is.Peek())) {
+      while (is_digit(is.Peek())) is.Take();
+    } else {
+      RAPIDJSON_PARSE_ERROR(kParseErrorValueInvalid, start);
+    }
+    if (is.Peek() == '.') {
+      is.Take();
+      if (!is_digit(is.Peek())) RAPIDJSON_PARSE_ERROR(kParseErrorNumberMissFraction, is.Tell());
+      while (is_digit(is.Peek())) is.Take();
+    }
+    if (is.Peek() == 'e' || is.Peek() == 'E') {
+      is.Take();
+      if (is.Peek() == '+' || is.Peek() == '-') is.Take();
+      if (!is_digit(is.Peek())) RAPIDJSON_PARSE_ERROR(kParseErrorNumberMissExponent, is.Tell());
+      while (is_digit(is.Peek())) is.Take();
+    }
+  }
+  const auto length = static_cast<rapidjson::SizeType>(is.Tell() - start);
+  if (!handler.RawNumber(literal, length, false)) RAPIDJSON_PARSE_ERROR(kParseErrorTermination, start);
+}
+
+namespace skyloft {
+namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// A JSON text of one UTF-8 text value: escapes for the quote, the backslash
+// and control characters; a byte that is not part of valid UTF-8 (a text
+// can hold one when it came from a file name, not from a document) as the
+// lone-surrogate escape \udcNN that a surrogate-escaping decoder gives it, so
+// the output is always valid UTF-8.
 void write_text(std::string& out, const std::string& text) {
   out += '"';
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (c >= 0x80) {
+      const std::size_t len = valid_utf8_length(text, pos);
+      if (len == 0) {
+        out += fmt::format("\\udc{:02x}", c);
+        ++pos;
+      } else {
+        out.append(text, pos, len);
+        pos += len;
+      }
+      continue;
+    }
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -129,9 +228,10 @@ void write_text(std::string& out, const std::string& text) {
         if (c < 0x20) {
           out += fmt::format("\\u{:04x}", c);
         } else {
-          out += ch;
+          out += static_cast<char>(c);
         }
     }
+    ++pos;
   }
   out += '"';
 }
@@ -195,49 +295,114 @@ std::string position_text(std::string_view text, std::size_t offset) {
   return fmt::format("line {} column {} (char {})", line, column, offset);
 }
 
-}  // namespace
+// Where and why a parse stopped.
+struct ParseFailure {
+  std::size_t offset;
+  std::string what;
+};
 
-Value parse_json(std::string_view text, std::string_view source) {
+// Parses `buffer` in place: its bytes are changed, so a caller that reports
+// a failure takes the position from its own copy of the text.
+std::optional<ParseFailure> parse_in_place(std::string& buffer, std::size_t max_depth, Value& out) {
+  rapidjson::InsituStringStream stream(buffer.data());
+  rapidjson::Reader reader;
+  ValueBuilder builder(max_depth);
+  const rapidjson::ParseResult ok = reader.Parse<kParseFlags>(stream, builder);
+  if (!ok) {
+    switch (builder.refusal()) {
+      case Refusal::TooDeep:
+        return ParseFailure{ok.Offset(), fmt::format("nesting deeper than {} levels of lists and objects", max_depth)};
+      case Refusal::LoneSurrogate:
+        return ParseFailure{ok.Offset(), fmt::format("invalid \\u escape \\u{:04x}: a lone surrogate is not a character",
+                                                     static_cast<unsigned>(builder.surrogate()))};
+      case Refusal::None: break;
+    }
+    std::string what = rapidjson::GetParseError_En(ok.Code());
+    if (!what.empty() && what.back() == '.') what.pop_back();
+    return ParseFailure{ok.Offset(), std::move(what)};
+  }
+  // The reader takes a NUL byte for the end of the text; the whole text is
+  // the document, so anything after it is an error.
+  if (stream.Tell() != buffer.size()) {
+    return ParseFailure{stream.Tell(), buffer[stream.Tell()] == '\0' ? "extra data after the document (a NUL byte)"
+                                                                       : "extra data after the document"};
+  }
+  out = builder.take();
+  return std::nullopt;
+}
+
+[[noreturn]] void throw_decode_error(std::string_view source, std::string_view text, const ParseFailure& failure) {
+  throw JSONDecodeError(fmt::format("{}: {}: {}", source, failure.what, position_text(text, failure.offset)));
+}
+
+void reject_byte_order_mark(std::string_view text, std::string_view source) {
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
     throw JSONDecodeError(fmt::format("{}: unexpected UTF-8 byte-order mark at the start of the document", source));
   }
-  constexpr unsigned kFlags = rapidjson::kParseNanAndInfFlag | rapidjson::kParseNumbersAsStringsFlag |
-                              rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
-  rapidjson::MemoryStream stream(text.data(), text.size());
-  rapidjson::Reader reader;
-  ValueBuilder builder;
-  const rapidjson::ParseResult ok = reader.Parse<kFlags>(stream, builder);
-  if (!ok) {
-    std::string what = builder.bad_literal() ? fmt::format("invalid number literal '{}'", *builder.bad_literal())
-                                             : std::string(rapidjson::GetParseError_En(ok.Code()));
-    if (!what.empty() && what.back() == '.') what.pop_back();
-    throw JSONDecodeError(fmt::format("{}: {}: {}", source, what, position_text(text, ok.Offset())));
-  }
-  return builder.take();
 }
 
-Value read_json_file(const std::filesystem::path& path, Utf8Mode mode) {
+void reject_invalid_utf8(std::string_view text, std::string_view source) {
+  if (const auto bad = first_invalid_utf8(text)) {
+    throw JSONDecodeError(fmt::format("{}: invalid UTF-8 byte 0x{:02x} at offset {}", source,
+                                      static_cast<unsigned char>(text[*bad]), *bad));
+  }
+}
+
+// The whole content of a file, read once into a buffer of its size.
+std::string file_bytes(const std::filesystem::path& path) {
   // A directory opens as a stream on this platform and reads as empty; it is
   // a file error, not an empty document.
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) throw FileError(fmt::format("{} is a directory", path.string()));
   std::ifstream in(path, std::ios::binary);
   if (!in) throw FileError(fmt::format("cannot open {}: {}", path.string(), std::strerror(errno)));
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
+  const auto size_hint = std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
+  std::string bytes(ec ? 0 : size_hint, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  // A file that grew meanwhile, or one of unknown size (a pipe), is read on
+  // to its end.
+  char chunk[1 << 16];
+  while (in) {
+    in.read(chunk, sizeof chunk);
+    bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+  }
   if (in.bad()) throw FileError(fmt::format("cannot read {}", path.string()));
-  std::string bytes = std::move(buffer).str();
+  return bytes;
+}
 
+// The text of a file as the reader takes it: checked (strict) or with the
+// invalid bytes dropped (lossy, which copies only when there are some).
+std::string document_text(const std::filesystem::path& path, Utf8Mode mode) {
+  std::string bytes = file_bytes(path);
   if (mode == Utf8Mode::Strict) {
-    if (const auto bad = first_invalid_utf8(bytes)) {
-      throw JSONDecodeError(
-          fmt::format("{}: invalid UTF-8 byte 0x{:02x} at offset {}", path.string(),
-                      static_cast<unsigned char>(bytes[*bad]), *bad));
-    }
-  } else {
+    reject_invalid_utf8(bytes, path.string());
+  } else if (first_invalid_utf8(bytes)) {
     bytes = drop_invalid_utf8(bytes);
   }
-  return parse_json(bytes, path.string());
+  return bytes;
+}
+
+}  // namespace
+
+Value parse_json(std::string_view text, std::string_view source, std::size_t max_depth) {
+  reject_byte_order_mark(text, source);
+  reject_invalid_utf8(text, source);
+  std::string buffer(text);
+  Value value;
+  if (const auto failure = parse_in_place(buffer, max_depth, value)) throw_decode_error(source, text, *failure);
+  return value;
+}
+
+Value read_json_file(const std::filesystem::path& path, Utf8Mode mode, std::size_t max_depth) {
+  std::string text = document_text(path, mode);
+  reject_byte_order_mark(text, path.string());
+  Value value;
+  if (const auto failure = parse_in_place(text, max_depth, value)) {
+    // The parse changed the buffer; the position is told on the text as read.
+    throw_decode_error(path.string(), document_text(path, mode), *failure);
+  }
+  return value;
 }
 
 std::string to_json(const Value& value) {
