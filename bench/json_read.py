@@ -100,7 +100,7 @@ def keys_document(n_keys=392_000, seed=20261213):
     rng = random.Random(seed)
     doc = dict(REQUIRED_METRICS)
     for i in range(n_keys):
-        doc[f"probe_{i:06d}_{rng.choice(WORDS)[:3]}"] = rng.uniform(-1.0, 1.0)
+        doc[f"p{i:06d}"] = round(rng.uniform(-1.0, 1.0), 8)
     return doc
 
 

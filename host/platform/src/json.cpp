@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
-#include <fstream>
 #include <cstring>
 #include <fmt/format.h>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 #include <rapidjson/stream.h>
+#include <sys/mman.h>
 
 #include "skyloft/errors.hpp"
 #include "skyloft/float_text.hpp"
@@ -27,51 +30,109 @@ namespace {
 constexpr unsigned kParseFlags =
     rapidjson::kParseInsituFlag | rapidjson::kParseNanAndInfFlag | rapidjson::kParseNumbersAsStringsFlag;
 
-// The number a JSON literal stands for: NaN, Infinity, -Infinity, or a text
-// that the scanner below found to follow the JSON number grammar.  An integer
+// The value of a number literal that follows the JSON grammar: an integer
 // literal is a whole number (a double only beyond the int64 range); a
 // fraction or an exponent makes a floating-point number.  Any literal reads as
 // the nearest double, one beyond the double range as an infinity.
-Value number_from_literal(std::string_view text) {
-  if (text == "NaN") return Value(std::numeric_limits<double>::quiet_NaN());
-  if (text == "Infinity") return Value(std::numeric_limits<double>::infinity());
-  if (text == "-Infinity") return Value(-std::numeric_limits<double>::infinity());
+Value number_from_literal(std::string_view text, bool integer) {
   const char* const first = text.data();
   const char* const last = text.data() + text.size();
-  if (std::find_if(first, last, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == last) {
+  if (integer) {
     std::int64_t whole = 0;
     const auto res = std::from_chars(first, last, whole);
     if (res.ec == std::errc() && res.ptr == last) return Value(static_cast<long long>(whole));
+  } else {
+    double d = 0.0;
+    const auto res = std::from_chars(first, last, d);
+    if (res.ec == std::errc() && res.ptr == last) return Value(d);
   }
   return Value(read_decimal(text).value_or(std::numeric_limits<double>::quiet_NaN()));
 }
 
+// Gives the pages of a large buffer that the parse has left behind back to
+// the system while the parse goes on: the text before the token being read
+// is never looked at again (a failure's position is told on a fresh copy),
+// and the values built from it are copies.  So a document and the value
+// built from it are not both held whole at the end of the parse.  The pages
+// stay mapped; they read as zeros if touched again.
+class ConsumedText {
+ public:
+  explicit ConsumedText(std::string& buffer)
+      : released_(page_floor(buffer.data()) + kPage), end_(buffer.data() + buffer.size()) {}
+
+  // Everything before `p` is no longer needed.
+  void passed(const char* p) {
+    if (p - released_ < kStep || p > end_) return;
+    char* const upto = page_floor(p);
+    madvise(released_, static_cast<std::size_t>(upto - released_), MADV_DONTNEED);
+    released_ = upto;
+  }
+
+ private:
+  static constexpr std::ptrdiff_t kPage = 4096;
+  // Released in steps large enough that the system calls cost nothing.
+  static constexpr std::ptrdiff_t kStep = std::ptrdiff_t{8} << 20;
+
+  static char* page_floor(const char* p) {
+    return reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(p) & ~static_cast<std::uintptr_t>(kPage - 1));
+  }
+
+  char* released_;  // pages from the buffer's first whole page up to here are released
+  const char* end_;
+};
+
 // What stopped a parse, beyond the reader's own syntax errors.
 enum class Refusal { None, TooDeep, LoneSurrogate };
 
-// Builds a Value from SAX events with an explicit stack of open containers.
+// Builds a Value from SAX events without recursion.  The items of the open
+// lists and the entries of the open objects wait on two shared stacks; a
+// closing container takes its own off them into a list or mapping of exactly
+// its size, so a large document holds no spare capacity.
 class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ValueBuilder> {
  public:
-  explicit ValueBuilder(std::size_t max_depth) : max_depth_(max_depth) {}
+  ValueBuilder(std::size_t max_depth, ConsumedText& consumed) : max_depth_(max_depth), consumed_(consumed) {}
 
   bool Null() { return add(Value()); }
   bool Bool(bool b) { return add(Value(b)); }
-  bool RawNumber(const char* s, rapidjson::SizeType len, bool) {
-    return add(number_from_literal(std::string_view(s, len)));
+  bool Number(std::string_view literal, bool integer) {
+    consumed_.passed(literal.data());
+    return add(number_from_literal(literal, integer));
   }
+  bool NonFinite(double d) { return add(Value(d)); }
   bool String(const char* s, rapidjson::SizeType len, bool) {
     if (!well_formed(s, len)) return false;
+    consumed_.passed(s);
     return add(Value(std::string(s, len)));
   }
-  bool StartObject() { return open(Value(Map{})); }
+  bool StartObject() { return open(true); }
   bool Key(const char* s, rapidjson::SizeType len, bool) {
     if (!well_formed(s, len)) return false;
-    stack_.back().key.assign(s, len);
+    // The entry waits for its value; whatever nests inside that value is
+    // taken off the stack again before the value arrives.
+    entries_.emplace_back(std::string(s, len), Value());
     return true;
   }
-  bool EndObject(rapidjson::SizeType) { return close(); }
-  bool StartArray() { return open(Value(List{})); }
-  bool EndArray(rapidjson::SizeType) { return close(); }
+  bool EndObject(rapidjson::SizeType) {
+    const std::size_t first = frames_.back().first;
+    frames_.pop_back();
+    Map map;
+    map.reserve(entries_.size() - first);
+    // A repeated key keeps its first position and takes the last value.
+    for (auto it = entries_.begin() + static_cast<std::ptrdiff_t>(first); it != entries_.end(); ++it) {
+      map.set(std::move(it->first), std::move(it->second));
+    }
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(first), entries_.end());
+    return add(Value(std::move(map)));
+  }
+  bool StartArray() { return open(false); }
+  bool EndArray(rapidjson::SizeType) {
+    const std::size_t first = frames_.back().first;
+    frames_.pop_back();
+    const auto begin = items_.begin() + static_cast<std::ptrdiff_t>(first);
+    List list(std::make_move_iterator(begin), std::make_move_iterator(items_.end()));
+    items_.erase(begin, items_.end());
+    return add(Value(std::move(list)));
+  }
 
   Value take() { return std::move(root_); }
   Refusal refusal() const { return refusal_; }
@@ -80,36 +141,28 @@ class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Valu
 
  private:
   struct Frame {
-    Value container;
-    std::string key;
+    bool is_map;
+    std::size_t first;  // where its items or entries start on the shared stack
   };
 
-  bool open(Value container) {
-    if (stack_.size() >= max_depth_) {
+  bool open(bool is_map) {
+    if (frames_.size() >= max_depth_) {
       refusal_ = Refusal::TooDeep;
       return false;
     }
-    stack_.push_back(Frame{std::move(container), {}});
+    frames_.push_back(Frame{is_map, is_map ? entries_.size() : items_.size()});
     return true;
   }
 
   bool add(Value v) {
-    if (stack_.empty()) {
+    if (frames_.empty()) {
       root_ = std::move(v);
-    } else if (stack_.back().container.is_list()) {
-      stack_.back().container.as_list().push_back(std::move(v));
+    } else if (frames_.back().is_map) {
+      entries_.back().second = std::move(v);
     } else {
-      // A repeated key keeps its first position and takes the last value.
-      Frame& frame = stack_.back();
-      frame.container.as_map().set(std::move(frame.key), std::move(v));
+      items_.push_back(std::move(v));
     }
     return true;
-  }
-
-  bool close() {
-    Value done = std::move(stack_.back().container);
-    stack_.pop_back();
-    return add(std::move(done));
   }
 
   // The document was valid UTF-8 before decoding, so ill-formed text can only
@@ -129,13 +182,22 @@ class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Valu
   }
 
   std::size_t max_depth_;
-  std::vector<Frame> stack_;
+  ConsumedText& consumed_;
+  std::vector<Frame> frames_;
+  std::vector<Value> items_;
+  std::vector<Map::Entry> entries_;
   Value root_;
   Refusal refusal_ = Refusal::None;
   char32_t surrogate_ = 0;
 };
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Skips the digits at `p`.
+const char* skip_digits(const char* p) {
+  while (is_digit(*p)) ++p;
+  return p;
+}
 
 }  // namespace
 }  // namespace skyloft
@@ -144,50 +206,55 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // ("1e309") and mantissas of more than about 300 digits, and copies every
 // literal through its stack.  For our handler it is replaced by one that only
 // follows the grammar (and the three non-finite spellings) and hands the
-// literal over in place; number_from_literal gives it its value.
+// literal over in place.  The text ends in a NUL byte, which no test below
+// takes for part of a number.
 template <>
 template <>
 void rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, rapidjson::CrtAllocator>::ParseNumber<
     skyloft::kParseFlags, rapidjson::InsituStringStream, skyloft::ValueBuilder>(rapidjson::InsituStringStream& is,
                                                                                skyloft::ValueBuilder& handler) {
   using skyloft::is_digit;
+  using skyloft::skip_digits;
   const std::size_t start = is.Tell();
   const char* const literal = is.src_;
-  const auto take_word = [&is](const char* word) {
-    for (; *word != '\0'; ++word) {
-      if (is.Peek() != *word) return false;
-      is.Take();
+  const char* p = literal;
+  const bool minus = *p == '-';
+  if (minus) ++p;
+  bool ok = true;
+  if (*p == 'N' || *p == 'I') {
+    const std::string_view word = *p == 'N' ? "NaN" : "Infinity";
+    // "-NaN" is no JSON literal.
+    if (std::strncmp(p, word.data(), word.size()) != 0 || (minus && *p == 'N')) {
+      RAPIDJSON_PARSE_ERROR(kParseErrorValueInvalid, start);
     }
-    return true;
-  };
-  const bool minus = is.Peek() == '-';
-  if (minus) is.Take();
-  if (is.Peek() == 'N' && !minus) {
-    if (!take_word("NaN")) RAPIDJSON_PARSE_ERROR(kParseErrorValueInvalid, start);
-  } else if (is.Peek() == 'I') {
-    if (!take_word("Infinity")) RAPIDJSON_PARSE_ERROR(kParseErrorValueInvalid, start);
+    is.src_ += (p - literal) + static_cast<std::ptrdiff_t>(word.size());
+    const double inf = std::numeric_limits<double>::infinity();
+    ok = handler.NonFinite(*p == 'N' ? std::numeric_limits<double>::quiet_NaN() : minus ? -inf : inf);
   } else {
-    if (is.Peek() == '0') {
-      is.Take();
-    } else if (is_digit(is.Peek())) {
-      while (is_digit(is.Peek())) is.Take();
+    if (*p == '0') {
+      ++p;
+    } else if (is_digit(*p)) {
+      p = skip_digits(p);
     } else {
       RAPIDJSON_PARSE_ERROR(kParseErrorValueInvalid, start);
     }
-    if (is.Peek() == '.') {
-      is.Take();
-      if (!is_digit(is.Peek())) RAPIDJSON_PARSE_ERROR(kParseErrorNumberMissFraction, is.Tell());
-      while (is_digit(is.Peek())) is.Take();
+    bool integer = true;
+    if (*p == '.') {
+      integer = false;
+      if (!is_digit(*++p)) RAPIDJSON_PARSE_ERROR(kParseErrorNumberMissFraction, start + static_cast<std::size_t>(p - literal));
+      p = skip_digits(p);
     }
-    if (is.Peek() == 'e' || is.Peek() == 'E') {
-      is.Take();
-      if (is.Peek() == '+' || is.Peek() == '-') is.Take();
-      if (!is_digit(is.Peek())) RAPIDJSON_PARSE_ERROR(kParseErrorNumberMissExponent, is.Tell());
-      while (is_digit(is.Peek())) is.Take();
+    if (*p == 'e' || *p == 'E') {
+      integer = false;
+      ++p;
+      if (*p == '+' || *p == '-') ++p;
+      if (!is_digit(*p)) RAPIDJSON_PARSE_ERROR(kParseErrorNumberMissExponent, start + static_cast<std::size_t>(p - literal));
+      p = skip_digits(p);
     }
+    is.src_ += p - literal;
+    ok = handler.Number(std::string_view(literal, static_cast<std::size_t>(p - literal)), integer);
   }
-  const auto length = static_cast<rapidjson::SizeType>(is.Tell() - start);
-  if (!handler.RawNumber(literal, length, false)) RAPIDJSON_PARSE_ERROR(kParseErrorTermination, start);
+  if (!ok) RAPIDJSON_PARSE_ERROR(kParseErrorTermination, start);
 }
 
 namespace skyloft {
@@ -306,7 +373,8 @@ struct ParseFailure {
 std::optional<ParseFailure> parse_in_place(std::string& buffer, std::size_t max_depth, Value& out) {
   rapidjson::InsituStringStream stream(buffer.data());
   rapidjson::Reader reader;
-  ValueBuilder builder(max_depth);
+  ConsumedText consumed(buffer);
+  ValueBuilder builder(max_depth, consumed);
   const rapidjson::ParseResult ok = reader.Parse<kParseFlags>(stream, builder);
   if (!ok) {
     switch (builder.refusal()) {
