@@ -385,6 +385,9 @@ std::optional<ParseFailure> parse_in_place(std::string& buffer, std::size_t max_
                                                      static_cast<unsigned>(builder.surrogate()))};
       case Refusal::None: break;
     }
+    if (ok.Code() == rapidjson::kParseErrorDocumentRootNotSingular) {
+      return ParseFailure{ok.Offset(), "extra data after the document"};
+    }
     std::string what = rapidjson::GetParseError_En(ok.Code());
     if (!what.empty() && what.back() == '.') what.pop_back();
     return ParseFailure{ok.Offset(), std::move(what)};
