@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the project and runs the whole test suite twice: a plain build in
-# build/, then an AddressSanitizer + UndefinedBehaviorSanitizer build in
-# build-sanitize/.  Exits non-zero on the first failure.
+# Builds the project and runs the whole test suite three times: a plain build
+# in build/, then AddressSanitizer + UndefinedBehaviorSanitizer builds by GCC
+# in build-sanitize/ and by Clang in build-clang-sanitize/; then runs the fuzz
+# targets (scripts/fuzz.sh).  Exits non-zero on the first failure.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -27,5 +28,11 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 "$root/scripts/setup.sh" build-sanitize -DSKYLOFT_SANITIZE=ON
 run_suite build-sanitize
+
+# Clang's sanitizers check more (null-pointer arithmetic among others); then
+# each fuzz target runs for a bounded time (FUZZ_SECONDS, default 60).
+CC=clang CXX=clang++ "$root/scripts/setup.sh" build-clang-sanitize -DSKYLOFT_SANITIZE=ON
+run_suite build-clang-sanitize
+"$root/scripts/fuzz.sh"
 
 echo "test: all passed"
