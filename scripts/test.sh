@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# Builds the project and runs the whole test suite three times: a plain build
-# in build/, then AddressSanitizer + UndefinedBehaviorSanitizer builds by GCC
-# in build-sanitize/ and by Clang in build-clang-sanitize/; then runs the fuzz
-# targets (scripts/fuzz.sh).  Exits non-zero on the first failure.
+# Builds the project and runs the whole test suite twice: a plain build in
+# build/, then an AddressSanitizer + UndefinedBehaviorSanitizer build in
+# build-sanitize/.  Exits non-zero on the first failure.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
