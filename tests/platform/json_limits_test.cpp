@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fmt/format.h>
 #include <limits>
 #include <string>
 
@@ -191,6 +192,49 @@ TEST(JsonNumbers, FilesReadNumbersTheSameWay) {
   const Value v = read_json_file(dir.path() / "n.json", Utf8Mode::Lossy);
   EXPECT_EQ(v.as_map().at("a"), Value(std::numeric_limits<double>::infinity()));
   EXPECT_EQ(v.as_map().at("b"), Value(1e100));
+}
+
+// A document large enough that the reader gives back the pages it has read
+// while it goes on.
+class LargeJsonFile : public ::testing::Test {
+ protected:
+  static constexpr int kItems = 200000;
+
+  static std::string items() {
+    std::string text = "[";
+    for (int i = 0; i < kItems; ++i) {
+      text += "{\"name\": \"item number " + std::to_string(i) + " with some text\\n\", \"v\": " + std::to_string(i) +
+              ".5},\n";
+    }
+    return text;
+  }
+
+  TempCaseDir dir_;
+};
+
+TEST_F(LargeJsonFile, IsReadWhole) {
+  dir_.write("large.json", items() + "\"end\"]");
+  for (const Utf8Mode mode : {Utf8Mode::Strict, Utf8Mode::Lossy}) {
+    const Value v = read_json_file(dir_.path() / "large.json", mode);
+    const List& list = v.as_list();
+    ASSERT_EQ(list.size(), static_cast<std::size_t>(kItems) + 1);
+    for (const int i : {0, 1, kItems / 2, kItems - 1}) {
+      EXPECT_EQ(list[static_cast<std::size_t>(i)],
+                Value(Map{{"name", Value("item number " + std::to_string(i) + " with some text\n")},
+                          {"v", Value(i + 0.5)}}));
+    }
+    EXPECT_EQ(list.back(), Value("end"));
+  }
+}
+
+TEST_F(LargeJsonFile, AFailureAtTheEndTellsThePositionInTheFileAsWritten) {
+  dir_.write("large.json", items() + "oops]");
+  try {
+    read_json_file(dir_.path() / "large.json", Utf8Mode::Strict);
+    FAIL() << "accepted";
+  } catch (const JSONDecodeError& e) {
+    EXPECT_TRUE(contains(e.what(), fmt::format("line {} column 1 ", kItems + 1))) << e.what();
+  }
 }
 
 TEST(JsonText, InvalidUtf8InATextIsADecodeErrorNamingTheByte) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "skyloft/errors.hpp"
+#include "skyloft/json.hpp"
 #include "temp_case_dir.hpp"
 #include "wing_generate_cfd_mesh/value_conversions.hpp"
 
@@ -74,6 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
                      R"([{'k': 'v', "it's": None, 'n': [2]}])"},
         NotationCase{"mapping_itself", Value(Map{{"a", Value(1)}}), "{'a': 1}"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ListNotation, TheDeepestDocumentValueIsWritten) {
+  const Value deep = parse_json(std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']'));
+  EXPECT_EQ(list_notation(deep), std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']'));
+}
 
 struct FloatCase {
   double value;
