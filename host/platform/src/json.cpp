@@ -174,7 +174,8 @@ class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Valu
          ++p) {
       if (end - p >= 3 && static_cast<unsigned char>(p[1]) >= 0xA0) {
         refusal_ = Refusal::LoneSurrogate;
-        surrogate_ = 0xD000 | ((static_cast<unsigned char>(p[1]) & 0x3F) << 6) | (static_cast<unsigned char>(p[2]) & 0x3F);
+        const auto low_bits = [p](int i) { return static_cast<char32_t>(static_cast<unsigned char>(p[i]) & 0x3F); };
+        surrogate_ = 0xD000 | (low_bits(1) << 6) | low_bits(2);
         return false;
       }
     }
@@ -218,6 +219,7 @@ void rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, rapidjson::C
   const std::size_t start = is.Tell();
   const char* const literal = is.src_;
   const char* p = literal;
+  const auto offset = [&] { return start + static_cast<std::size_t>(p - literal); };
   const bool minus = *p == '-';
   if (minus) ++p;
   bool ok = true;
@@ -241,14 +243,14 @@ void rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, rapidjson::C
     bool integer = true;
     if (*p == '.') {
       integer = false;
-      if (!is_digit(*++p)) RAPIDJSON_PARSE_ERROR(kParseErrorNumberMissFraction, start + static_cast<std::size_t>(p - literal));
+      if (!is_digit(*++p)) RAPIDJSON_PARSE_ERROR(kParseErrorNumberMissFraction, offset());
       p = skip_digits(p);
     }
     if (*p == 'e' || *p == 'E') {
       integer = false;
       ++p;
       if (*p == '+' || *p == '-') ++p;
-      if (!is_digit(*p)) RAPIDJSON_PARSE_ERROR(kParseErrorNumberMissExponent, start + static_cast<std::size_t>(p - literal));
+      if (!is_digit(*p)) RAPIDJSON_PARSE_ERROR(kParseErrorNumberMissExponent, offset());
       p = skip_digits(p);
     }
     is.src_ += p - literal;
@@ -381,8 +383,9 @@ std::optional<ParseFailure> parse_in_place(std::string& buffer, std::size_t max_
       case Refusal::TooDeep:
         return ParseFailure{ok.Offset(), fmt::format("nesting deeper than {} levels of lists and objects", max_depth)};
       case Refusal::LoneSurrogate:
-        return ParseFailure{ok.Offset(), fmt::format("invalid \\u escape \\u{:04x}: a lone surrogate is not a character",
-                                                     static_cast<unsigned>(builder.surrogate()))};
+        return ParseFailure{ok.Offset(),
+                            fmt::format("invalid \\u escape \\u{:04x}: a lone surrogate is not a character",
+                                        static_cast<unsigned>(builder.surrogate()))};
       case Refusal::None: break;
     }
     if (ok.Code() == rapidjson::kParseErrorDocumentRootNotSingular) {
