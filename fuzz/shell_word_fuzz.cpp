@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,12 +34,22 @@ std::string shell_reads(const std::string& word) {
   FUZZ_CHECK(posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ) == 0, "spawn");
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
+  // libFuzzer's timer signal can interrupt both waits; closing the pipe
+  // early would kill the shell with SIGPIPE.
   std::string printed;
   char buf[4096];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) printed.append(buf, static_cast<std::size_t>(n));
+  for (;;) {
+    const ssize_t n = read(out[0], buf, sizeof buf);
+    if (n > 0) {
+      printed.append(buf, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
   close(out[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
   FUZZ_CHECK(WIFEXITED(status) && WEXITSTATUS(status) == 0, "shell failed on: %s", script.c_str());
   return printed;
 }
