@@ -1,7 +1,7 @@
 // The JSON reader on any bytes: no crash; what it accepts is written as
 // valid UTF-8 and reads back to the same value, and writing is stable; the
 // lossy reading (invalid bytes dropped) agrees with the strict one on valid
-// UTF-8.
+// UTF-8; a lower depth limit only refuses more.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +16,9 @@
 
 namespace {
 
-std::optional<skyloft::Value> read(std::string_view text) {
+std::optional<skyloft::Value> read(std::string_view text, std::size_t max_depth = skyloft::kMaxJsonDepth) {
   try {
-    return skyloft::parse_json(text, "fuzz");
+    return skyloft::parse_json(text, "fuzz", max_depth);
   } catch (const skyloft::JSONDecodeError&) {
     return std::nullopt;
   }
@@ -39,6 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const std::optional<skyloft::Value> strict = read(bytes);
   if (strict) check_round_trip(*strict);
+  // A lower depth limit refuses more, never reads differently.
+  const std::optional<skyloft::Value> shallow = read(bytes, 1 + size % 4);
+  if (shallow) FUZZ_CHECK(strict && *shallow == *strict, "a lower depth limit read differently");
 
   const std::string cleaned = skyloft::drop_invalid_utf8(bytes);
   FUZZ_CHECK(!skyloft::first_invalid_utf8(cleaned), "dropping left invalid UTF-8");
