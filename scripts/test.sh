@@ -29,4 +29,10 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 "$root/scripts/setup.sh" build-sanitize -DSKYLOFT_SANITIZE=ON -DSKYLOFT_WERROR=ON
 run_suite build-sanitize
 
+# Clang's sanitizers check more (null-pointer arithmetic among others); then
+# each fuzz target runs for a bounded time (FUZZ_SECONDS, default 60).
+CC=clang CXX=clang++ "$root/scripts/setup.sh" build-clang-sanitize -DSKYLOFT_SANITIZE=ON
+run_suite build-clang-sanitize
+"$root/scripts/fuzz.sh"
+
 echo "test: all passed"

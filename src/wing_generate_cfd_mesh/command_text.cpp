@@ -45,6 +45,14 @@ std::string quoted_text(const std::string& text) {
       continue;
     }
     const std::size_t start = pos;
+    // A byte that is not part of valid UTF-8 (a file name can hold one) is
+    // written as the lone surrogate that a surrogate-escaping decoder maps it
+    // to, so the notation stays valid UTF-8 and names the byte.
+    if (valid_utf8_length(text, pos) == 0) {
+      out += fmt::format("\\udc{:02x}", static_cast<unsigned char>(text[pos]));
+      ++pos;
+      continue;
+    }
     const char32_t cp = next_code_point(text, pos);
     if (cp == '\\') {
       out += "\\\\";

@@ -2,6 +2,8 @@
 #include <string_view>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "wing_generate_cfd_mesh/command_text.hpp"
 #include "wing_generate_cfd_mesh/detached_run.hpp"
 #include "wing_generate_cfd_mesh/value_conversions.hpp"
@@ -18,7 +20,7 @@ constexpr std::string_view kWholeInputs[] = {"n_ribs", "n_spars", "total_element
 constexpr std::string_view kFloatingInputs[] = {"wingbox_span", "wingbox_chord_start", "wingbox_chord_end"};
 
 std::string option_word(std::string_view input, const std::string& value) {
-  return "-" + std::string(input) + "=" + value;
+  return fmt::format("-{}={}", input, value);
 }
 
 }  // namespace

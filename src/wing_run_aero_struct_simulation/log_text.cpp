@@ -129,7 +129,7 @@ std::size_t normalize_log_text(char* data, std::size_t size) {
       }
       continue;
     }
-    const std::size_t length = utf8_sequence_length(bytes, read);
+    const std::size_t length = valid_utf8_length(bytes, read);
     if (length == 0) {
       ++read;  // dropped; a CR before it still pairs with an LF after it
       continue;

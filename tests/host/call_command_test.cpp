@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <fmt/format.h>
+
 #include "host_test_support.hpp"
 #include "skyloft/json.hpp"
 #include "temp_case_dir.hpp"
@@ -21,8 +23,8 @@ std::string quoted(const std::string& word) {
 
 // Runs skyloft with the arguments from inside `dir`, as a user in a case directory does.
 Outcome run_in(const TempCaseDir& dir, const std::vector<std::string>& args) {
-  std::string line = "cd " + quoted(dir.str()) + " && exec " + quoted(SKYLOFT_EXE);
-  for (const auto& a : args) line += " " + quoted(a);
+  std::string line = fmt::format("cd {} && exec {}", quoted(dir.str()), quoted(SKYLOFT_EXE));
+  for (const auto& a : args) line.append(" ").append(quoted(a));
   return run_program({"/bin/sh", "-c", line});
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "skyloft/errors.hpp"
+#include "skyloft/json.hpp"
 #include "temp_case_dir.hpp"
 #include "wing_generate_cfd_mesh/value_conversions.hpp"
 
@@ -61,6 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
         NotationCase{"supplementary_private_use", texts({"\U000F0000"}), R"(['\U000f0000'])"},
         NotationCase{"c1_control", texts({"\u0085"}), R"(['\x85'])"},
         NotationCase{"plain_blank_unchanged", texts({"a b"}), "['a b']"},
+        NotationCase{"ill_formed_byte_as_surrogate_escape", texts({"u\xE0'x"}), R"(["u\udce0'x"])"},
+        NotationCase{"cut_sequence_byte_by_byte", texts({"\xe2\x82!\x80"}), R"(['\udce2\udc82!\udc80'])"},
+        NotationCase{"encoded_surrogate_and_overlong", texts({"\xed\xa0\x80\xc0\xaf"}),
+                     R"(['\udced\udca0\udc80\udcc0\udcaf'])"},
         NotationCase{"numbers", Value(List{Value(1), Value(-2), Value(2.5), Value(1.0), Value(1e-05), Value(1e16)}),
                      "[1, -2, 2.5, 1.0, 1e-05, 1e+16]"},
         NotationCase{"none_and_truth_values", Value(List{Value(), Value(true), Value(false)}), "[None, True, False]"},
@@ -70,6 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
                      R"([{'k': 'v', "it's": None, 'n': [2]}])"},
         NotationCase{"mapping_itself", Value(Map{{"a", Value(1)}}), "{'a': 1}"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ListNotation, TheDeepestDocumentValueIsWritten) {
+  const Value deep = parse_json(std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']'));
+  EXPECT_EQ(list_notation(deep), std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']'));
+}
 
 struct FloatCase {
   double value;

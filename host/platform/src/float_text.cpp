@@ -84,8 +84,13 @@ std::optional<double> read_decimal(std::string_view text) {
     if (pos == exponent_start) return std::nullopt;
   }
   if (pos != text.size()) return std::nullopt;
-  // strtod rounds correctly and saturates to an infinity or to zero; the
-  // text was checked above, so neither hexadecimal forms nor words reach it.
+  // from_chars rounds correctly without a copy of the text; beyond the double
+  // range it gives no value, and strtod, which saturates to an infinity or to
+  // a signed zero, settles those rare texts.  The text was checked above, so
+  // neither hexadecimal forms nor words reach either of them.
+  double value = 0.0;
+  const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (res.ec == std::errc() && res.ptr == text.data() + text.size()) return value;
   const std::string copy(text);
   return std::strtod(copy.c_str(), nullptr);
 }

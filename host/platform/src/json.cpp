@@ -1,9 +1,9 @@
 #include "skyloft/json.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <fmt/format.h>
@@ -12,9 +12,9 @@
 #include <limits>
 #include <optional>
 #include <rapidjson/error/en.h>
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
-#include <sstream>
+#include <rapidjson/stream.h>
+#include <sys/mman.h>
 
 #include "skyloft/errors.hpp"
 #include "skyloft/float_text.hpp"
@@ -23,100 +23,271 @@
 namespace skyloft {
 namespace {
 
-// The number a JSON literal stands for.  RapidJSON hands numbers over as
-// their text so that the literals are ours to judge: it would also take
-// "Inf", "-Inf" and "-NaN", which are not JSON.  An integer literal is a whole
-// number (a double only beyond the int64 range); a fraction or an exponent
-// makes a floating-point number.
-std::optional<Value> number_from_literal(std::string_view text) {
-  if (text == "NaN") return Value(std::numeric_limits<double>::quiet_NaN());
-  if (text == "Infinity") return Value(std::numeric_limits<double>::infinity());
-  if (text == "-Infinity") return Value(-std::numeric_limits<double>::infinity());
-  const bool negative = !text.empty() && text.front() == '-';
-  const std::string_view magnitude = negative ? text.substr(1) : text;
-  if (magnitude.empty() || !std::isdigit(static_cast<unsigned char>(magnitude.front()))) return std::nullopt;
+// Strings are decoded in place, so the reader never needs a buffer of its
+// own (its internal stack stays unused: no copy per string or number, and no
+// arithmetic on the stack's initial null pointer).  Nesting is followed by
+// recursion in the reader, which the depth limit bounds.
+constexpr unsigned kParseFlags =
+    rapidjson::kParseInsituFlag | rapidjson::kParseNanAndInfFlag | rapidjson::kParseNumbersAsStringsFlag;
 
+// The value of a number literal that follows the JSON grammar: an integer
+// literal is a whole number (a double only beyond the int64 range); a
+// fraction or an exponent makes a floating-point number.  Any literal reads as
+// the nearest double, one beyond the double range as an infinity.
+Value number_from_literal(std::string_view text, bool integer) {
   const char* const first = text.data();
   const char* const last = text.data() + text.size();
-  if (text.find_first_of(".eE") == std::string_view::npos) {
+  if (integer) {
     std::int64_t whole = 0;
     const auto res = std::from_chars(first, last, whole);
     if (res.ec == std::errc() && res.ptr == last) return Value(static_cast<long long>(whole));
+  } else {
+    double d = 0.0;
+    const auto res = std::from_chars(first, last, d);
+    if (res.ec == std::errc() && res.ptr == last) return Value(d);
   }
-  const std::optional<double> d = read_decimal(text);
-  if (!d) return std::nullopt;
-  return Value(*d);
+  return Value(read_decimal(text).value_or(std::numeric_limits<double>::quiet_NaN()));
 }
 
-// Builds a Value from SAX events with an explicit stack, so deep documents
-// do not recurse.
+// Gives the pages of a large buffer that the parse has left behind back to
+// the system while the parse goes on: the text before the token being read
+// is never looked at again (a failure's position is told on a fresh copy),
+// and the values built from it are copies.  So a document and the value
+// built from it are not both held whole at the end of the parse.  The pages
+// stay mapped; they read as zeros if touched again.
+class ConsumedText {
+ public:
+  explicit ConsumedText(std::string& buffer)
+      : released_(page_floor(buffer.data()) + kPage), end_(buffer.data() + buffer.size()) {}
+
+  // Everything before `p` is no longer needed.
+  void passed(const char* p) {
+    if (p - released_ < kStep || p > end_) return;
+    char* const upto = page_floor(p);
+    madvise(released_, static_cast<std::size_t>(upto - released_), MADV_DONTNEED);
+    released_ = upto;
+  }
+
+ private:
+  static constexpr std::ptrdiff_t kPage = 4096;
+  // Released in steps large enough that the system calls cost nothing.
+  static constexpr std::ptrdiff_t kStep = std::ptrdiff_t{8} << 20;
+
+  static char* page_floor(const char* p) {
+    return reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(p) & ~static_cast<std::uintptr_t>(kPage - 1));
+  }
+
+  char* released_;  // pages from the buffer's first whole page up to here are released
+  const char* end_;
+};
+
+// What stopped a parse, beyond the reader's own syntax errors.
+enum class Refusal { None, TooDeep, LoneSurrogate };
+
+// Builds a Value from SAX events without recursion.  The items of the open
+// lists and the entries of the open objects wait on two shared stacks; a
+// closing container takes its own off them into a list or mapping of exactly
+// its size, so a large document holds no spare capacity.
 class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ValueBuilder> {
  public:
-  bool Null() { return add(Value()); }
-  bool Bool(bool b) { return add(Value(b)); }
-  bool RawNumber(const char* s, rapidjson::SizeType len, bool) {
-    std::optional<Value> number = number_from_literal(std::string_view(s, len));
-    if (!number) {
-      bad_literal_ = std::string(s, len);
-      return false;
-    }
-    return add(std::move(*number));
+  ValueBuilder(std::size_t max_depth, ConsumedText& consumed) : max_depth_(max_depth), consumed_(consumed) {}
+
+  bool Null() { return add(); }
+  bool Bool(bool b) { return add(b); }
+  bool Number(std::string_view literal, bool integer) {
+    consumed_.passed(literal.data());
+    return add(number_from_literal(literal, integer));
   }
-  bool String(const char* s, rapidjson::SizeType len, bool) { return add(Value(std::string(s, len))); }
-  bool StartObject() {
-    stack_.push_back(Frame{Value(Map{}), {}});
-    return true;
+  bool NonFinite(double d) { return add(d); }
+  bool String(const char* s, rapidjson::SizeType len, bool) {
+    if (!well_formed(s, len)) return false;
+    consumed_.passed(s);
+    return add(std::string(s, len));
   }
+  bool StartObject() { return open(true); }
   bool Key(const char* s, rapidjson::SizeType len, bool) {
-    stack_.back().key.assign(s, len);
+    if (!well_formed(s, len)) return false;
+    // The entry waits for its value; whatever nests inside that value is
+    // taken off the stack again before the value arrives.
+    entries_.emplace_back(std::string(s, len), Value());
     return true;
   }
-  bool EndObject(rapidjson::SizeType) { return close(); }
-  bool StartArray() {
-    stack_.push_back(Frame{Value(List{}), {}});
-    return true;
+  bool EndObject(rapidjson::SizeType) {
+    const std::size_t first = frames_.back().first;
+    frames_.pop_back();
+    Map map;
+    map.reserve(entries_.size() - first);
+    // A repeated key keeps its first position and takes the last value.
+    for (auto it = entries_.begin() + static_cast<std::ptrdiff_t>(first); it != entries_.end(); ++it) {
+      map.set(std::move(it->first), std::move(it->second));
+    }
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(first), entries_.end());
+    return add(Value(std::move(map)));
   }
-  bool EndArray(rapidjson::SizeType) { return close(); }
+  bool StartArray() { return open(false); }
+  bool EndArray(rapidjson::SizeType) {
+    const std::size_t first = frames_.back().first;
+    frames_.pop_back();
+    const auto begin = items_.begin() + static_cast<std::ptrdiff_t>(first);
+    List list(std::make_move_iterator(begin), std::make_move_iterator(items_.end()));
+    items_.erase(begin, items_.end());
+    return add(Value(std::move(list)));
+  }
 
   Value take() { return std::move(root_); }
-  // The number literal that stopped the parse, if one did.
-  const std::optional<std::string>& bad_literal() const { return bad_literal_; }
+  Refusal refusal() const { return refusal_; }
+  // The code point of the lone surrogate escape that stopped the parse.
+  char32_t surrogate() const { return surrogate_; }
 
  private:
   struct Frame {
-    Value container;
-    std::string key;
+    bool is_map;
+    std::size_t first;  // where its items or entries start on the shared stack
   };
 
-  bool add(Value v) {
-    if (stack_.empty()) {
-      root_ = std::move(v);
-    } else if (stack_.back().container.is_list()) {
-      stack_.back().container.as_list().push_back(std::move(v));
+  bool open(bool is_map) {
+    if (frames_.size() >= max_depth_) {
+      refusal_ = Refusal::TooDeep;
+      return false;
+    }
+    frames_.push_back(Frame{is_map, is_map ? entries_.size() : items_.size()});
+    return true;
+  }
+
+  // The value is built where it goes: GCC 12's optimizer misreads moves of
+  // a temporary Value here as reads of uninitialized memory.
+  template <typename... Args>
+  bool add(Args&&... args) {
+    if (frames_.empty()) {
+      root_ = Value(std::forward<Args>(args)...);
+    } else if (frames_.back().is_map) {
+      entries_.back().second = Value(std::forward<Args>(args)...);
     } else {
-      // A repeated key keeps its first position and takes the last value.
-      stack_.back().container.as_map().set(stack_.back().key, std::move(v));
+      items_.emplace_back(std::forward<Args>(args)...);
     }
     return true;
   }
 
-  bool close() {
-    Value done = std::move(stack_.back().container);
-    stack_.pop_back();
-    return add(std::move(done));
+  // The document was valid UTF-8 before decoding, so ill-formed text can only
+  // come from a \u escape of a lone low surrogate (a high one without its
+  // partner the reader refuses itself); it is encoded as ED B0..BF xx.
+  bool well_formed(const char* s, std::size_t len) {
+    const char* end = s + len;
+    for (const char* p = s; (p = static_cast<const char*>(std::memchr(p, '\xED', static_cast<std::size_t>(end - p))));
+         ++p) {
+      if (end - p >= 3 && static_cast<unsigned char>(p[1]) >= 0xA0) {
+        refusal_ = Refusal::LoneSurrogate;
+        const auto low_bits = [p](int i) { return static_cast<char32_t>(static_cast<unsigned char>(p[i]) & 0x3F); };
+        surrogate_ = 0xD000 | (low_bits(1) << 6) | low_bits(2);
+        return false;
+      }
+    }
+    return true;
   }
 
-  std::vector<Frame> stack_;
+  std::size_t max_depth_;
+  ConsumedText& consumed_;
+  std::vector<Frame> frames_;
+  std::vector<Value> items_;
+  std::vector<Map::Entry> entries_;
   Value root_;
-  std::optional<std::string> bad_literal_;
+  Refusal refusal_ = Refusal::None;
+  char32_t surrogate_ = 0;
 };
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Skips the digits at `p`.
+const char* skip_digits(const char* p) {
+  while (is_digit(*p)) ++p;
+  return p;
+}
+
+}  // namespace
+}  // namespace skyloft
+
+// The reader's own number scanner refuses literals beyond the double range
+// ("1e309") and mantissas of more than about 300 digits, and copies every
+// literal through its stack.  For our handler it is replaced by one that only
+// follows the grammar (and the three non-finite spellings) and hands the
+// literal over in place.  The text ends in a NUL byte, which no test below
+// takes for part of a number.
+template <>
+template <>
+void rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, rapidjson::CrtAllocator>::ParseNumber<
+    skyloft::kParseFlags, rapidjson::InsituStringStream, skyloft::ValueBuilder>(rapidjson::InsituStringStream& is,
+                                                                               skyloft::ValueBuilder& handler) {
+  using skyloft::is_digit;
+  using skyloft::skip_digits;
+  const std::size_t start = is.Tell();
+  const char* const literal = is.src_;
+  const char* p = literal;
+  const auto offset = [&] { return start + static_cast<std::size_t>(p - literal); };
+  const bool minus = *p == '-';
+  if (minus) ++p;
+  bool ok = true;
+  if (*p == 'N' || *p == 'I') {
+    const std::string_view word = *p == 'N' ? "NaN" : "Infinity";
+    // "-NaN" is no JSON literal.
+    if (std::strncmp(p, word.data(), word.size()) != 0 || (minus && *p == 'N')) {
+      RAPIDJSON_PARSE_ERROR(kParseErrorValueInvalid, start);
+    }
+    is.src_ += (p - literal) + static_cast<std::ptrdiff_t>(word.size());
+    const double inf = std::numeric_limits<double>::infinity();
+    ok = handler.NonFinite(*p == 'N' ? std::numeric_limits<double>::quiet_NaN() : minus ? -inf : inf);
+  } else {
+    if (*p == '0') {
+      ++p;
+    } else if (is_digit(*p)) {
+      p = skip_digits(p);
+    } else {
+      RAPIDJSON_PARSE_ERROR(kParseErrorValueInvalid, start);
+    }
+    bool integer = true;
+    if (*p == '.') {
+      integer = false;
+      if (!is_digit(*++p)) RAPIDJSON_PARSE_ERROR(kParseErrorNumberMissFraction, offset());
+      p = skip_digits(p);
+    }
+    if (*p == 'e' || *p == 'E') {
+      integer = false;
+      ++p;
+      if (*p == '+' || *p == '-') ++p;
+      if (!is_digit(*p)) RAPIDJSON_PARSE_ERROR(kParseErrorNumberMissExponent, offset());
+      p = skip_digits(p);
+    }
+    is.src_ += p - literal;
+    ok = handler.Number(std::string_view(literal, static_cast<std::size_t>(p - literal)), integer);
+  }
+  if (!ok) RAPIDJSON_PARSE_ERROR(kParseErrorTermination, start);
+}
+
+namespace skyloft {
+namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// A JSON text of one UTF-8 text value: escapes for the quote, the backslash
+// and control characters; a byte that is not part of valid UTF-8 (a text
+// can hold one when it came from a file name, not from a document) as the
+// lone-surrogate escape \udcNN that a surrogate-escaping decoder gives it, so
+// the output is always valid UTF-8.
 void write_text(std::string& out, const std::string& text) {
   out += '"';
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (c >= 0x80) {
+      const std::size_t len = valid_utf8_length(text, pos);
+      if (len == 0) {
+        out += fmt::format("\\udc{:02x}", c);
+        ++pos;
+      } else {
+        out.append(text, pos, len);
+        pos += len;
+      }
+      continue;
+    }
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -129,9 +300,10 @@ void write_text(std::string& out, const std::string& text) {
         if (c < 0x20) {
           out += fmt::format("\\u{:04x}", c);
         } else {
-          out += ch;
+          out += static_cast<char>(c);
         }
     }
+    ++pos;
   }
   out += '"';
 }
@@ -195,49 +367,119 @@ std::string position_text(std::string_view text, std::size_t offset) {
   return fmt::format("line {} column {} (char {})", line, column, offset);
 }
 
-}  // namespace
+// Where and why a parse stopped.
+struct ParseFailure {
+  std::size_t offset;
+  std::string what;
+};
 
-Value parse_json(std::string_view text, std::string_view source) {
+// Parses `buffer` in place: its bytes are changed, so a caller that reports
+// a failure takes the position from its own copy of the text.
+std::optional<ParseFailure> parse_in_place(std::string& buffer, std::size_t max_depth, Value& out) {
+  rapidjson::InsituStringStream stream(buffer.data());
+  rapidjson::Reader reader;
+  ConsumedText consumed(buffer);
+  ValueBuilder builder(max_depth, consumed);
+  const rapidjson::ParseResult ok = reader.Parse<kParseFlags>(stream, builder);
+  if (!ok) {
+    switch (builder.refusal()) {
+      case Refusal::TooDeep:
+        return ParseFailure{ok.Offset(), fmt::format("nesting deeper than {} levels of lists and objects", max_depth)};
+      case Refusal::LoneSurrogate:
+        return ParseFailure{ok.Offset(),
+                            fmt::format("invalid \\u escape \\u{:04x}: a lone surrogate is not a character",
+                                        static_cast<unsigned>(builder.surrogate()))};
+      case Refusal::None: break;
+    }
+    if (ok.Code() == rapidjson::kParseErrorDocumentRootNotSingular) {
+      return ParseFailure{ok.Offset(), "extra data after the document"};
+    }
+    std::string what = rapidjson::GetParseError_En(ok.Code());
+    if (!what.empty() && what.back() == '.') what.pop_back();
+    return ParseFailure{ok.Offset(), std::move(what)};
+  }
+  // The reader takes a NUL byte for the end of the text; the whole text is
+  // the document, so anything after it is an error.
+  if (stream.Tell() != buffer.size()) {
+    return ParseFailure{stream.Tell(), buffer[stream.Tell()] == '\0' ? "extra data after the document (a NUL byte)"
+                                                                       : "extra data after the document"};
+  }
+  out = builder.take();
+  return std::nullopt;
+}
+
+[[noreturn]] void throw_decode_error(std::string_view source, std::string_view text, const ParseFailure& failure) {
+  throw JSONDecodeError(fmt::format("{}: {}: {}", source, failure.what, position_text(text, failure.offset)));
+}
+
+void reject_byte_order_mark(std::string_view text, std::string_view source) {
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
     throw JSONDecodeError(fmt::format("{}: unexpected UTF-8 byte-order mark at the start of the document", source));
   }
-  constexpr unsigned kFlags = rapidjson::kParseNanAndInfFlag | rapidjson::kParseNumbersAsStringsFlag |
-                              rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
-  rapidjson::MemoryStream stream(text.data(), text.size());
-  rapidjson::Reader reader;
-  ValueBuilder builder;
-  const rapidjson::ParseResult ok = reader.Parse<kFlags>(stream, builder);
-  if (!ok) {
-    std::string what = builder.bad_literal() ? fmt::format("invalid number literal '{}'", *builder.bad_literal())
-                                             : std::string(rapidjson::GetParseError_En(ok.Code()));
-    if (!what.empty() && what.back() == '.') what.pop_back();
-    throw JSONDecodeError(fmt::format("{}: {}: {}", source, what, position_text(text, ok.Offset())));
-  }
-  return builder.take();
 }
 
-Value read_json_file(const std::filesystem::path& path, Utf8Mode mode) {
+void reject_invalid_utf8(std::string_view text, std::string_view source) {
+  if (const auto bad = first_invalid_utf8(text)) {
+    throw JSONDecodeError(fmt::format("{}: invalid UTF-8 byte 0x{:02x} at offset {}", source,
+                                      static_cast<unsigned char>(text[*bad]), *bad));
+  }
+}
+
+// The whole content of a file, read once into a buffer of its size.
+std::string file_bytes(const std::filesystem::path& path) {
   // A directory opens as a stream on this platform and reads as empty; it is
   // a file error, not an empty document.
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) throw FileError(fmt::format("{} is a directory", path.string()));
   std::ifstream in(path, std::ios::binary);
   if (!in) throw FileError(fmt::format("cannot open {}: {}", path.string(), std::strerror(errno)));
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
+  const auto size_hint = std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
+  std::string bytes(ec ? 0 : size_hint, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  // A file that grew meanwhile, or one of unknown size (a pipe), is read on
+  // to its end.
+  char chunk[1 << 16];
+  while (in) {
+    in.read(chunk, sizeof chunk);
+    bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+  }
   if (in.bad()) throw FileError(fmt::format("cannot read {}", path.string()));
-  std::string bytes = std::move(buffer).str();
+  return bytes;
+}
 
+// The text of a file as the reader takes it: checked (strict) or with the
+// invalid bytes dropped (lossy, which copies only when there are some).
+std::string document_text(const std::filesystem::path& path, Utf8Mode mode) {
+  std::string bytes = file_bytes(path);
   if (mode == Utf8Mode::Strict) {
-    if (const auto bad = first_invalid_utf8(bytes)) {
-      throw JSONDecodeError(
-          fmt::format("{}: invalid UTF-8 byte 0x{:02x} at offset {}", path.string(),
-                      static_cast<unsigned char>(bytes[*bad]), *bad));
-    }
-  } else {
+    reject_invalid_utf8(bytes, path.string());
+  } else if (first_invalid_utf8(bytes)) {
     bytes = drop_invalid_utf8(bytes);
   }
-  return parse_json(bytes, path.string());
+  return bytes;
+}
+
+}  // namespace
+
+Value parse_json(std::string_view text, std::string_view source, std::size_t max_depth) {
+  reject_byte_order_mark(text, source);
+  reject_invalid_utf8(text, source);
+  std::string buffer(text);
+  Value value;
+  if (const auto failure = parse_in_place(buffer, max_depth, value)) throw_decode_error(source, text, *failure);
+  return value;
+}
+
+Value read_json_file(const std::filesystem::path& path, Utf8Mode mode, std::size_t max_depth) {
+  std::string text = document_text(path, mode);
+  reject_byte_order_mark(text, path.string());
+  Value value;
+  if (const auto failure = parse_in_place(text, max_depth, value)) {
+    // The parse changed the buffer; the position is told on the text as read.
+    throw_decode_error(path.string(), document_text(path, mode), *failure);
+  }
+  return value;
 }
 
 std::string to_json(const Value& value) {

@@ -1,11 +1,28 @@
 #include "skyloft/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace skyloft {
 namespace {
 
-// Length of the valid UTF-8 sequence that starts at `pos`, or 0 when the
-// bytes there do not form one (overlong forms and surrogates excluded).
-std::size_t valid_sequence_length(std::string_view s, std::size_t pos) {
+// Offset of the first byte at or after `pos` that is not ASCII.  Documents
+// are mostly ASCII, so eight bytes are looked at in one step.
+std::size_t skip_ascii(std::string_view s, std::size_t pos) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  while (pos + 8 <= s.size()) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, s.data() + pos, sizeof word);
+    if ((word & kHighBits) != 0) break;
+    pos += 8;
+  }
+  while (pos < s.size() && static_cast<unsigned char>(s[pos]) < 0x80) ++pos;
+  return pos;
+}
+
+}  // namespace
+
+std::size_t valid_utf8_length(std::string_view s, std::size_t pos) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
   const unsigned char lead = byte(pos);
   if (lead < 0x80) return 1;
@@ -33,16 +50,12 @@ std::size_t valid_sequence_length(std::string_view s, std::size_t pos) {
   return len;
 }
 
-}  // namespace
-
-std::size_t utf8_sequence_length(std::string_view bytes, std::size_t pos) { return valid_sequence_length(bytes, pos); }
-
 std::optional<std::size_t> first_invalid_utf8(std::string_view bytes) {
-  std::size_t pos = 0;
+  std::size_t pos = skip_ascii(bytes, 0);
   while (pos < bytes.size()) {
-    const std::size_t len = valid_sequence_length(bytes, pos);
+    const std::size_t len = valid_utf8_length(bytes, pos);
     if (len == 0) return pos;
-    pos += len;
+    pos = skip_ascii(bytes, pos + len);
   }
   return std::nullopt;
 }
@@ -55,13 +68,15 @@ std::string drop_invalid_utf8(std::string_view bytes) {
   out.reserve(bytes.size());
   std::size_t pos = 0;
   while (pos < bytes.size()) {
-    const std::size_t len = valid_sequence_length(bytes, pos);
-    if (len == 0) {
-      ++pos;
+    const std::size_t valid_end = skip_ascii(bytes, pos);
+    if (valid_end > pos) {
+      out.append(bytes.substr(pos, valid_end - pos));
+      pos = valid_end;
       continue;
     }
-    out.append(bytes.substr(pos, len));
-    pos += len;
+    const std::size_t len = valid_utf8_length(bytes, pos);
+    if (len > 0) out.append(bytes.substr(pos, len));
+    pos += len > 0 ? len : 1;
   }
   return out;
 }

@@ -1,6 +1,9 @@
 #include "skyloft/value.hpp"
 
+#include <bit>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <fmt/format.h>
 
 #include "skyloft/errors.hpp"
@@ -118,18 +121,50 @@ Map::Map(std::initializer_list<Entry> entries) {
   for (const auto& entry : entries) set(entry.first, entry.second);
 }
 
-const Value* Map::find(std::string_view key) const {
-  for (const auto& entry : entries_) {
-    if (entry.first == key) return &entry.second;
+namespace {
+
+// Below this many entries a map is searched by a scan and keeps no index.
+constexpr std::size_t kIndexedSize = 16;
+
+std::size_t key_hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+}  // namespace
+
+std::size_t Map::position(std::string_view key) const {
+  if (index_.empty()) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].first == key) return i;
+    }
+    return entries_.size();
   }
-  return nullptr;
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t slot = key_hash(key) & mask;; slot = (slot + 1) & mask) {
+    const std::uint32_t held = index_[slot];
+    if (held == 0) return entries_.size();
+    if (entries_[held - 1].first == key) return held - 1;
+  }
+}
+
+void Map::index_entry(std::size_t position) {
+  const std::size_t mask = index_.size() - 1;
+  std::size_t slot = key_hash(entries_[position].first) & mask;
+  while (index_[slot] != 0) slot = (slot + 1) & mask;
+  index_[slot] = static_cast<std::uint32_t>(position + 1);
+}
+
+void Map::rebuild_index(std::size_t slot_count) {
+  index_.assign(slot_count, 0);
+  for (std::size_t i = 0; i < entries_.size(); ++i) index_entry(i);
+}
+
+const Value* Map::find(std::string_view key) const {
+  const std::size_t i = position(key);
+  return i < entries_.size() ? &entries_[i].second : nullptr;
 }
 
 Value* Map::find(std::string_view key) {
-  for (auto& entry : entries_) {
-    if (entry.first == key) return &entry.second;
-  }
-  return nullptr;
+  const std::size_t i = position(key);
+  return i < entries_.size() ? &entries_[i].second : nullptr;
 }
 
 const Value& Map::at(std::string_view key) const {
@@ -147,17 +182,28 @@ void Map::set(std::string key, Value value) {
     *existing = std::move(value);
     return;
   }
+  if (entries_.size() >= std::numeric_limits<std::uint32_t>::max() - 1) {
+    throw ValueError("a mapping cannot hold more than 4294967294 entries");
+  }
   entries_.emplace_back(std::move(key), std::move(value));
+  // At most half the slots are used, so a probe ends soon at an empty one.
+  if (!index_.empty() && entries_.size() * 2 <= index_.size()) {
+    index_entry(entries_.size() - 1);
+  } else if (entries_.size() >= kIndexedSize) {
+    rebuild_index(std::bit_ceil(entries_.size() * 4));
+  }
 }
 
 bool Map::erase(std::string_view key) {
-  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if (it->first == key) {
-      entries_.erase(it);
-      return true;
-    }
+  const std::size_t i = position(key);
+  if (i == entries_.size()) return false;
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+  if (entries_.size() < kIndexedSize) {
+    index_.clear();
+  } else {
+    rebuild_index(index_.size());
   }
-  return false;
+  return true;
 }
 
 std::vector<std::string> Map::keys() const {

@@ -110,7 +110,9 @@ class Value {
 };
 
 // Ordered mapping from text keys to values.  Assigning to an existing key
-// replaces its value in place, as a dictionary does.
+// replaces its value in place, as a dictionary does.  Lookups and inserts
+// take constant time on average: a map of more than a few entries keeps an
+// index of its keys (so keys must not be changed through an iterator).
 class Map {
  public:
   using Entry = std::pair<std::string, Value>;
@@ -132,6 +134,8 @@ class Map {
 
   // Inserts at the end, or replaces the value of an existing key in place.
   void set(std::string key, Value value);
+  // Room for `count` entries, so that filling the map does not reallocate.
+  void reserve(std::size_t count) { entries_.reserve(count); }
   bool erase(std::string_view key);
 
   std::vector<std::string> keys() const;
@@ -144,7 +148,15 @@ class Map {
   friend bool operator==(const Map& a, const Map& b) { return a.entries_ == b.entries_; }
 
  private:
+  // Position of the key's entry, or size() when it is absent.
+  std::size_t position(std::string_view key) const;
+  void index_entry(std::size_t position);
+  void rebuild_index(std::size_t slot_count);
+
   std::vector<Entry> entries_;
+  // Open-addressing table of entry positions plus one (0: an empty slot);
+  // empty while the map is small enough for a scan to be quicker.
+  std::vector<std::uint32_t> index_;
 };
 
 }  // namespace skyloft

@@ -1,0 +1,56 @@
+// The JSON reader on any bytes: no crash; what it accepts is written as
+// valid UTF-8 and reads back to the same value, and writing is stable; the
+// lossy reading (invalid bytes dropped) agrees with the strict one on valid
+// UTF-8; a lower depth limit only refuses more.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "fuzz_check.hpp"
+#include "skyloft/errors.hpp"
+#include "skyloft/json.hpp"
+#include "skyloft/utf8.hpp"
+
+namespace {
+
+std::optional<skyloft::Value> read(std::string_view text, std::size_t max_depth = skyloft::kMaxJsonDepth) {
+  try {
+    return skyloft::parse_json(text, "fuzz", max_depth);
+  } catch (const skyloft::JSONDecodeError&) {
+    return std::nullopt;
+  }
+}
+
+void check_round_trip(const skyloft::Value& value) {
+  const std::string written = skyloft::to_json(value);
+  FUZZ_CHECK(!skyloft::first_invalid_utf8(written), "written: %s", written.c_str());
+  const std::optional<skyloft::Value> again = read(written);
+  FUZZ_CHECK(again.has_value(), "written text not read back: %s", written.c_str());
+  FUZZ_CHECK(*again == value, "read back differently: %s", written.c_str());
+  FUZZ_CHECK(skyloft::to_json(*again) == written, "written differently: %s", written.c_str());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::optional<skyloft::Value> strict = read(bytes);
+  if (strict) check_round_trip(*strict);
+  // A lower depth limit refuses more, never reads differently.
+  const std::optional<skyloft::Value> shallow = read(bytes, 1 + size % 4);
+  if (shallow) FUZZ_CHECK(strict && *shallow == *strict, "a lower depth limit read differently");
+
+  const std::string cleaned = skyloft::drop_invalid_utf8(bytes);
+  FUZZ_CHECK(!skyloft::first_invalid_utf8(cleaned), "dropping left invalid UTF-8");
+  FUZZ_CHECK(skyloft::drop_invalid_utf8(cleaned) == cleaned, "dropping twice changed the text");
+  const std::optional<skyloft::Value> lossy = read(cleaned);
+  if (lossy) check_round_trip(*lossy);
+  if (!skyloft::first_invalid_utf8(bytes)) {
+    FUZZ_CHECK(cleaned == bytes, "valid UTF-8 was changed");
+    FUZZ_CHECK(strict.has_value() == lossy.has_value() && (!strict || *strict == *lossy), "lossy and strict differ");
+  }
+  return 0;
+}
