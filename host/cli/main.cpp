@@ -112,18 +112,6 @@ int main(int argc, char** argv) {
     call->add_option("--case-dir", call_args.case_dir, "Case directory the skill is given (nothing is created)");
   }
 
-  host::ServeOptions serve_options;
-  std::string serve_root;
-  std::string serve_pages;
-  CLI::App* serve = app.add_subcommand("serve", "Serve a case directory's pages (used by the host itself)");
-  serve->group("");  // hidden: the host starts it
-  if (named(argc, argv, "serve")) {
-    serve->add_option("--port", serve_options.port)->required();
-    serve->add_option("--root", serve_root)->required();
-    serve->add_option("--pages", serve_pages)->required();
-    serve->add_option("--index", serve_options.index);
-  }
-
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {
@@ -141,11 +129,6 @@ int main(int argc, char** argv) {
     if (phase->parsed()) return cli::run_one_phase(module(), phase_args, phase_name);
     if (run->parsed()) return cli::run_all_phases(module(), run_args, poll);
     if (call->parsed()) return cli::call_skill_operation(module(), call_args);
-    if (serve->parsed()) {
-      serve_options.root = serve_root;
-      serve_options.pages = serve_pages;
-      return cli::serve(serve_options);
-    }
   } catch (const std::exception& error) {
     std::cerr << host::error_line(error) << std::endl;
     return kError;

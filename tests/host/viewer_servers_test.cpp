@@ -8,7 +8,7 @@
 #include "host_test_support.hpp"
 #include "skyloft/json.hpp"
 #include "skyloft_host/case_state.hpp"
-#include "skyloft_host/http_server.hpp"
+#include "skyloft_host/http_client.hpp"
 #include "skyloft_host/process.hpp"
 #include "temp_case_dir.hpp"
 
@@ -25,7 +25,7 @@ pid_t recorded_server(const TempCaseDir& dir, int port) {
 class Servers : public ::testing::Test {
  protected:
   Servers() : gallery(testing::free_port()), viewer(testing::free_port()) {
-    options.server_program = SKYLOFT_EXE;
+    options.server_program = SKYLOFT_SERVE_EXE;
     options.notices = &notices;
     options.gallery_port = gallery;
     options.viewer_port = viewer;
@@ -183,6 +183,14 @@ TEST_F(Servers, AServerThatCannotListenIsReportedNotRaised) {
   EXPECT_FALSE(dir.exists(".skyloft/server-" + std::to_string(gallery) + ".pid"));
   EXPECT_NE(notices.str().find("did not start on port " + std::to_string(gallery)), std::string::npos);
   EXPECT_NE(testing::read_file(dir.str() + "/log_html.txt").find("cannot listen"), std::string::npos);
+}
+
+TEST_F(Servers, AMissingServerProgramIsReportedNotRaised) {
+  options.server_program = dir.path() / "no-such-skyloft-serve";
+  const Value launched = launch_viewer("test-skill", dir.path(), List{}, Map{}, options);
+  EXPECT_EQ(launched.as_list()[0], Value(false));
+  EXPECT_FALSE(dir.exists(".skyloft/server-" + std::to_string(viewer) + ".pid"));
+  EXPECT_NE(notices.str().find("no-such-skyloft-serve is missing"), std::string::npos) << notices.str();
 }
 
 }  // namespace
