@@ -11,7 +11,6 @@
 // error and exit status 2.
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <limits>
@@ -52,10 +51,22 @@ void add_case_options(CLI::App& command, cli::CaseArgs& args) {
 
 // Setting up options is a good part of a short call, so a subcommand gets
 // its options only when the command line names it (which any use of them,
-// or of its --help, does).
-bool named(int argc, char** argv, std::string_view subcommand) {
-  return std::find(argv + 1, argv + argc, subcommand) != argv + argc;
+// or of its --help, does).  The subcommand is the first word that is not the
+// command's own option or its value; later words (a phase called "run", say)
+// name none.
+std::string_view chosen_subcommand(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--module") {
+      ++i;
+    } else if (word.empty() || word.front() != '-') {
+      return word;
+    }
+  }
+  return {};
 }
+
+bool named(int argc, char** argv, std::string_view subcommand) { return chosen_subcommand(argc, argv) == subcommand; }
 
 }  // namespace
 
