@@ -214,16 +214,16 @@ int serve_http(const ServeOptions& options, std::ostream& log) {
   errno = 0;
   if (!server.bind_to_port("127.0.0.1", options.port)) {
     const int error = errno;
-    log << fmt::format("skyloft serve: cannot listen on 127.0.0.1:{}: {}", options.port,
+    log << fmt::format("skyloft-serve: cannot listen on 127.0.0.1:{}: {}", options.port,
                        error != 0 ? std::strerror(error) : "the address cannot be bound")
         << std::endl;
     return 1;
   }
-  log << fmt::format("skyloft serve: serving {} on http://127.0.0.1:{}/ (process {})", options.root.string(),
+  log << fmt::format("skyloft-serve: serving {} on http://127.0.0.1:{}/ (process {})", options.root.string(),
                      options.port, ::getpid())
       << std::endl;
   if (!server.listen_after_bind()) {
-    log << fmt::format("skyloft serve: stopped serving on 127.0.0.1:{}: {}", options.port, std::strerror(errno))
+    log << fmt::format("skyloft-serve: stopped serving on 127.0.0.1:{}: {}", options.port, std::strerror(errno))
         << std::endl;
     return 1;
   }
