@@ -193,5 +193,39 @@ TEST_F(Servers, AMissingServerProgramIsReportedNotRaised) {
   EXPECT_NE(notices.str().find("no-such-skyloft-serve is missing"), std::string::npos) << notices.str();
 }
 
+TEST_F(Servers, ARecordedServerIsEndedOnlyWhenItsCommandLineIsOurServersOnThePort) {
+  // Sleepers whose command lines look like servers: the program's name and
+  // the port decide, and the `skyloft serve` of earlier hosts counts too.
+  std::filesystem::create_directories(dir.path() / "bin");
+  for (const char* name : {"skyloft-serve", "skyloft", "other"}) {
+    std::filesystem::create_symlink("/usr/bin/python3", dir.path() / "bin" / name);
+  }
+  const std::string port = std::to_string(gallery);
+  const std::string other_port = std::to_string(viewer);
+  const struct {
+    const char* program;
+    std::vector<std::string> words;
+    bool ended;
+  } cases[] = {
+      {"skyloft-serve", {"--port", port}, true},
+      {"skyloft", {"serve", "--port", port}, true},
+      {"skyloft", {"--port", port}, false},
+      {"other", {"serve", "--port", port}, false},
+      {"skyloft-serve", {"--port", other_port}, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv{(dir.path() / "bin" / c.program).string(), "-c", "import time; time.sleep(30)"};
+    argv.insert(argv.end(), c.words.begin(), c.words.end());
+    const pid_t sleeper = spawn_detached(ProcessSpec{argv, dir.path(), dir.path() / "sleeper.log", false});
+    ASSERT_TRUE(testing::wait_until(
+        [&] { return process_command_line(sleeper).find("time.sleep") != std::string::npos; }, 5000ms));
+    write_text_file_atomically(server_pid_path(dir.path(), gallery), std::to_string(sleeper) + "\n");
+    stop_host_server(dir.path(), gallery);
+    EXPECT_EQ(testing::wait_until([&] { return !process_alive(sleeper); }, c.ended ? 3000ms : 200ms), c.ended)
+        << c.program << " " << c.words.back();
+    end_process(sleeper, 1000ms);
+  }
+}
+
 }  // namespace
 }  // namespace skyloft::host

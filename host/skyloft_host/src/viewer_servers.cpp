@@ -50,14 +50,17 @@ fs::path case_path(const fs::path& case_dir) {
   return fs::absolute(case_dir).lexically_normal();
 }
 
-// Whether the process runs our server program on the port.
+// Whether the process runs our server program on the port; or the
+// `skyloft serve` that earlier hosts started, so that one left running is
+// replaced as before.
 bool is_our_server(pid_t pid, int port) {
   if (!process_alive(pid)) return false;
   const std::string command_line = process_command_line(pid);
-  const std::string program = command_line.substr(0, command_line.find('\0'));
+  const fs::path program = fs::path(command_line.substr(0, command_line.find('\0'))).filename();
   using namespace std::string_literals;
-  return fs::path(program).filename() == kServerProgramName &&
-         command_line.find("\0--port\0"s + std::to_string(port) + "\0"s) != std::string::npos;
+  const bool server_program =
+      program == kServerProgramName || (program == "skyloft" && command_line.find("\0serve\0"s) != std::string::npos);
+  return server_program && command_line.find("\0--port\0"s + std::to_string(port) + "\0"s) != std::string::npos;
 }
 
 // Who answers on the port as a skyloft server: its pid and the case
