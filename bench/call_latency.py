@@ -7,10 +7,13 @@ a shared machine weighs on all of them alike; the figures are medians over
 the rounds, of the wall time and of the CPU time (user + system) the call
 used.  The case directory is prepared here, in a temporary folder.
 
-    bench/call_latency.py [--build DIR]... [--rounds N]
+    bench/call_latency.py [--build DIR]... [--rounds N] [--instructions]
 
 Build DIR (default: build) optimized first; the default build type is.  With
-several --build options the builds are compared in the same rounds.
+several --build options the builds are compared in the same rounds.  With
+--instructions each call is also run once under valgrind's callgrind, whose
+count of instructions executed (user space, start-up and dynamic linking
+included) does not drift with the machine's load as times do.
 """
 
 import argparse
@@ -38,6 +41,16 @@ def timed_call(argv):
     return wall, usage.ru_utime + usage.ru_stime
 
 
+def instructions(argv):
+    """Instructions one run of argv executes, as callgrind counts them."""
+    run = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + argv,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True)
+    for line in run.stderr.splitlines():
+        if "Collected :" in line:
+            return int(line.split(":")[-1])
+    sys.exit("call_latency: no instruction count from valgrind for {}".format(" ".join(argv)))
+
+
 def prepare_case(skyloft, case_dir):
     # A meshing case ready for review_prepare, and a solver case ready for a run.
     for skill in ("generate-cfd-mesh", "run-aero-simulation"):
@@ -49,6 +62,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", action="append")
     parser.add_argument("--rounds", type=int, default=300)
+    parser.add_argument("--instructions", action="store_true")
     args = parser.parse_args()
     builds = args.build or [os.path.join(ROOT, "build")]
 
@@ -80,6 +94,7 @@ def main():
                 measured = timed_call(calls[name])
                 if round_number >= 10:  # the first rounds warm the caches
                     times[name].append(measured)
+        counts = {name: instructions(calls[name]) for name in calls} if args.instructions else {}
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -97,6 +112,11 @@ def main():
         print("{:<{w}} {:>8.2f} {:>12.2f} {:>15.1f} {:>12.2f} {:>15.1f}".format(
             name, wall[name] * 1e3, wall[name] / wall[true], wall[python] / wall[name],
             cpu[name] / cpu[true], cpu[python] / cpu[name], w=width))
+    if counts:
+        print("instructions (callgrind): /bin/true {:,}, {} {:,}".format(counts[true], python, counts[python]))
+        for name in measured_calls:
+            print("{:<{w}} {:>14,} {:>8.2f} x /bin/true {:>8.1f} x fewer than python".format(
+                name, counts[name], counts[name] / counts[true], counts[python] / counts[name], w=width))
 
 
 if __name__ == "__main__":

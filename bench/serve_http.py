@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""The gallery/viewer server (`skyloft serve`) under two loads:
+"""The gallery/viewer server (`skyloft-serve`) under two loads:
 
 1. latency of a GET of a small page while one idle client holds a connection
    open, against the same GET with no idle client (the floor);
 2. the server's peak resident memory while one client downloads a 1 GiB
    sparse case file, against its resident memory before (the floor).
 
-    bench/serve_http.py [--skyloft build/skyloft] [--requests 20]
+    bench/serve_http.py [--server build/skyloft-serve] [--requests 20]
 """
 import argparse
 import os
@@ -48,7 +48,7 @@ def memory_kib(pid, field):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--skyloft", default=os.path.join(os.path.dirname(__file__), "..", "build", "skyloft"))
+    parser.add_argument("--server", default=os.path.join(os.path.dirname(__file__), "..", "build", "skyloft-serve"))
     parser.add_argument("--requests", type=int, default=20)
     args = parser.parse_args()
     with tempfile.TemporaryDirectory(prefix="skyloft-serve-bench-") as root:
@@ -60,7 +60,7 @@ def main():
         with open(big, "wb") as f:
             f.truncate(1 << 30)
         port = free_port()
-        server = subprocess.Popen([args.skyloft, "serve", "--port", str(port), "--root", root, "--pages", pages,
+        server = subprocess.Popen([args.server, "--port", str(port), "--root", root, "--pages", pages,
                                    "--index", "index.html"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             deadline = time.monotonic() + 10

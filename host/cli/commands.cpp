@@ -45,7 +45,7 @@ std::unique_ptr<CaseCall> open_case(const fs::path& module, const CaseArgs& args
   options.dry_run = args.dry_run;
   options.gallery_port = args.gallery_port;
   options.viewer_port = args.viewer_port;
-  options.server_program = own_executable();
+  options.server_program = server_program_path();
   call->session = std::make_unique<HostSession>(module, options);
   BaseSkill& skill = call->session->skill(args.skill);
   // Only a call that names a real skill touches the case directory.
@@ -116,7 +116,5 @@ int run_all_phases(const fs::path& module, const CaseArgs& args, const PollSetti
   }
   return kAllPassed;
 }
-
-int serve(const host::ServeOptions& options) { return host::serve_http(options, std::cout); }
 
 }  // namespace skyloft::cli

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "run_polling.hpp"
-#include "skyloft_host/http_server.hpp"
 
 namespace skyloft::cli {
 
@@ -34,6 +33,5 @@ int show_inputs(const std::filesystem::path& module, const std::string& skill);
 int show_adv_params(const std::optional<std::string>& adv_file, const std::vector<std::string>& adv);
 int run_one_phase(const std::filesystem::path& module, const CaseArgs& args, const std::string& phase);
 int run_all_phases(const std::filesystem::path& module, const CaseArgs& args, const PollSettings& poll);
-int serve(const host::ServeOptions& options);
 
 }  // namespace skyloft::cli

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "skyloft/errors.hpp"
+#include "skyloft_host/http_client.hpp"
 #include "skyloft_host/install_host.hpp"
 
 namespace fs = std::filesystem;
@@ -21,6 +22,8 @@ fs::path default_module_path() {
   if (const char* env = std::getenv("SKYLOFT_MODULE"); env != nullptr && *env != '\0') return env;
   return own_executable().parent_path() / "libskyloft_wing.so";
 }
+
+fs::path server_program_path() { return own_executable().parent_path() / host::kServerProgramName; }
 
 HostSession::HostSession(const fs::path& module, const host::HostOptions& options)
     : framework_(std::make_unique<Framework>()) {

@@ -22,6 +22,9 @@ std::filesystem::path own_executable();
 // libskyloft_wing.so beside this executable.
 std::filesystem::path default_module_path();
 
+// The gallery/viewer server program: skyloft-serve beside this executable.
+std::filesystem::path server_program_path();
+
 class HostSession {
  public:
   HostSession(const std::filesystem::path& module, const host::HostOptions& options);

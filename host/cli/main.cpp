@@ -11,7 +11,6 @@
 // error and exit status 2.
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <limits>
@@ -52,10 +51,22 @@ void add_case_options(CLI::App& command, cli::CaseArgs& args) {
 
 // Setting up options is a good part of a short call, so a subcommand gets
 // its options only when the command line names it (which any use of them,
-// or of its --help, does).
-bool named(int argc, char** argv, std::string_view subcommand) {
-  return std::find(argv + 1, argv + argc, subcommand) != argv + argc;
+// or of its --help, does).  The subcommand is the first word that is not the
+// command's own option or its value; later words (a phase called "run", say)
+// name none.
+std::string_view chosen_subcommand(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--module") {
+      ++i;
+    } else if (word.empty() || word.front() != '-') {
+      return word;
+    }
+  }
+  return {};
 }
+
+bool named(int argc, char** argv, std::string_view subcommand) { return chosen_subcommand(argc, argv) == subcommand; }
 
 }  // namespace
 
@@ -112,18 +123,6 @@ int main(int argc, char** argv) {
     call->add_option("--case-dir", call_args.case_dir, "Case directory the skill is given (nothing is created)");
   }
 
-  host::ServeOptions serve_options;
-  std::string serve_root;
-  std::string serve_pages;
-  CLI::App* serve = app.add_subcommand("serve", "Serve a case directory's pages (used by the host itself)");
-  serve->group("");  // hidden: the host starts it
-  if (named(argc, argv, "serve")) {
-    serve->add_option("--port", serve_options.port)->required();
-    serve->add_option("--root", serve_root)->required();
-    serve->add_option("--pages", serve_pages)->required();
-    serve->add_option("--index", serve_options.index);
-  }
-
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {
@@ -141,11 +140,6 @@ int main(int argc, char** argv) {
     if (phase->parsed()) return cli::run_one_phase(module(), phase_args, phase_name);
     if (run->parsed()) return cli::run_all_phases(module(), run_args, poll);
     if (call->parsed()) return cli::call_skill_operation(module(), call_args);
-    if (serve->parsed()) {
-      serve_options.root = serve_root;
-      serve_options.pages = serve_pages;
-      return cli::serve(serve_options);
-    }
   } catch (const std::exception& error) {
     std::cerr << host::error_line(error) << std::endl;
     return kError;

@@ -7,14 +7,16 @@
 #include "skyloft/float_text.hpp"
 #include "skyloft/shell_quote.hpp"
 #include "skyloft/utf8.hpp"
+#include "skyloft_wing/unicode_data.hpp"
 
 namespace skyloft::wing {
 namespace {
 
 // Characters above code 127 that a repr escapes: control, format,
-// surrogate, private-use and unassigned characters, and separators.
+// surrogate, private-use and unassigned characters, and separators.  ASCII
+// never comes here, so ASCII text does not load ICU.
 bool printable(char32_t cp) {
-  switch (u_charType(static_cast<UChar32>(cp))) {
+  switch (unicode_category(cp)) {
     case U_CONTROL_CHAR:
     case U_FORMAT_CHAR:
     case U_SURROGATE:

@@ -5,9 +5,13 @@
 namespace skyloft::wing {
 
 Map build_input_info(const std::vector<InputDecl>& inputs) {
+  // Every agent builds the tables of all its skills, so their entries are
+  // placed without regrowing.
   Map table;
+  table.reserve(inputs.size());
   for (const InputDecl& input : inputs) {
     Map entry;
+    entry.reserve(3);
     entry.set("type", Value(input.type));
     entry.set("default", input.default_value);
     entry.set("description", Value(input.description));

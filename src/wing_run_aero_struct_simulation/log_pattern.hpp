@@ -3,6 +3,8 @@
 // Perl-style patterns with Unicode classes (\d a decimal digit, \w a letter,
 // digit or underscore, \s any whitespace, line feeds included), JIT-compiled
 // once, matched against decoded text (valid UTF-8, "\n" line ends only).
+// PCRE2 is loaded when the first pattern is built (ImportError when it
+// cannot be).
 
 #include <cstddef>
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "skyloft/utf8.hpp"
+#include "skyloft_wing/unicode_data.hpp"
 
 namespace skyloft::wing {
 namespace {
@@ -25,8 +26,8 @@ std::optional<std::string> ascii_digits(std::string_view text) {
       continue;
     }
     const char32_t cp = next_code_point(text, pos);
-    const int digit = u_charDigitValue(static_cast<UChar32>(cp));
-    if (u_charType(static_cast<UChar32>(cp)) != U_DECIMAL_DIGIT_NUMBER || digit < 0 || digit > 9) return std::nullopt;
+    const int digit = unicode_digit_value(cp);
+    if (unicode_category(cp) != U_DECIMAL_DIGIT_NUMBER || digit < 0 || digit > 9) return std::nullopt;
     out += static_cast<char>('0' + digit);
   }
   return out;

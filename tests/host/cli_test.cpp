@@ -67,6 +67,11 @@ TEST(SkyloftCommand, UsageAndLookupErrorsAreOneLineAndStatusTwo) {
       {with_case({"phase", "generate-cfd-mesh", "run", "--adv", "d0=null"}, dir), "ConversionError: "},
       {{"phase", "generate-cfd-mesh", "prepare"}, "UsageError: "},
       {{"--module", "/nonexistent/libskyloft_wing.so", "skills"}, "ImportError: cannot load module"},
+      // The subcommand's options are known after the command's own option...
+      {with_case({"--module", "/nonexistent/libskyloft_wing.so", "phase", "generate-cfd-mesh", "prepare"}, dir),
+       "ImportError: cannot load module"},
+      // ...and a phase named like another subcommand does not lend it its options.
+      {with_case({"phase", "generate-cfd-mesh", "run", "--poll", "1"}, dir), "UsageError: "},
   };
   for (const auto& [args, start] : cases) {
     const Outcome o = run_skyloft(args);

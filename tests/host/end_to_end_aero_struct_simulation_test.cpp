@@ -6,7 +6,7 @@
 
 #include "default_wing_plot_lines.hpp"
 #include "end_to_end_support.hpp"
-#include "skyloft_host/http_server.hpp"
+#include "skyloft_host/http_client.hpp"
 
 namespace skyloft::testing {
 namespace {

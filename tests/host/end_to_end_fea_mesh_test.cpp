@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "end_to_end_support.hpp"
-#include "skyloft_host/http_server.hpp"
+#include "skyloft_host/http_client.hpp"
 
 namespace skyloft::testing {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "skyloft_host/http_server.hpp"
+#include "skyloft_host/http_client.hpp"
 #include "end_to_end_support.hpp"
 
 namespace skyloft::testing {

@@ -7,7 +7,7 @@
 #include "end_to_end_support.hpp"
 #include "skyloft/float_text.hpp"
 #include "skyloft_host/host_functions.hpp"
-#include "skyloft_host/http_server.hpp"
+#include "skyloft_host/http_client.hpp"
 
 namespace skyloft::testing {
 namespace {

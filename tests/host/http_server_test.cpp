@@ -1,7 +1,7 @@
-// `skyloft serve` as a process: many clients at once, large files from
+// `skyloft-serve` as a process: many clients at once, large files from
 // disk, and the requests it refuses.
 
-#include "skyloft_host/http_server.hpp"
+#include "skyloft_host/http_client.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -94,7 +94,7 @@ class ServeProcess : public ::testing::Test {
   ServeProcess() : port(testing::free_port()) {
     dir.write("a.txt", "a case file\n");
     dir.write(".skyloft/pages/index.html", "<p>index</p>\n");
-    pid = spawn_detached(ProcessSpec{{SKYLOFT_EXE, "serve", "--port", std::to_string(port), "--root", dir.str(),
+    pid = spawn_detached(ProcessSpec{{SKYLOFT_SERVE_EXE, "--port", std::to_string(port), "--root", dir.str(),
                                       "--pages", dir.str() + "/.skyloft/pages", "--index", "index.html"},
                                      dir.path(),
                                      dir.path() / "serve.log",

@@ -8,7 +8,7 @@
 #include "host_test_support.hpp"
 #include "skyloft/json.hpp"
 #include "skyloft_host/case_state.hpp"
-#include "skyloft_host/http_server.hpp"
+#include "skyloft_host/http_client.hpp"
 #include "skyloft_host/process.hpp"
 #include "temp_case_dir.hpp"
 
@@ -25,7 +25,7 @@ pid_t recorded_server(const TempCaseDir& dir, int port) {
 class Servers : public ::testing::Test {
  protected:
   Servers() : gallery(testing::free_port()), viewer(testing::free_port()) {
-    options.server_program = SKYLOFT_EXE;
+    options.server_program = SKYLOFT_SERVE_EXE;
     options.notices = &notices;
     options.gallery_port = gallery;
     options.viewer_port = viewer;
@@ -183,6 +183,48 @@ TEST_F(Servers, AServerThatCannotListenIsReportedNotRaised) {
   EXPECT_FALSE(dir.exists(".skyloft/server-" + std::to_string(gallery) + ".pid"));
   EXPECT_NE(notices.str().find("did not start on port " + std::to_string(gallery)), std::string::npos);
   EXPECT_NE(testing::read_file(dir.str() + "/log_html.txt").find("cannot listen"), std::string::npos);
+}
+
+TEST_F(Servers, AMissingServerProgramIsReportedNotRaised) {
+  options.server_program = dir.path() / "no-such-skyloft-serve";
+  const Value launched = launch_viewer("test-skill", dir.path(), List{}, Map{}, options);
+  EXPECT_EQ(launched.as_list()[0], Value(false));
+  EXPECT_FALSE(dir.exists(".skyloft/server-" + std::to_string(viewer) + ".pid"));
+  EXPECT_NE(notices.str().find("no-such-skyloft-serve is missing"), std::string::npos) << notices.str();
+}
+
+TEST_F(Servers, ARecordedServerIsEndedOnlyWhenItsCommandLineIsOurServersOnThePort) {
+  // Sleepers whose command lines look like servers: the program's name and
+  // the port decide, and the `skyloft serve` of earlier hosts counts too.
+  std::filesystem::create_directories(dir.path() / "bin");
+  for (const char* name : {"skyloft-serve", "skyloft", "other"}) {
+    std::filesystem::create_symlink("/usr/bin/python3", dir.path() / "bin" / name);
+  }
+  const std::string port = std::to_string(gallery);
+  const std::string other_port = std::to_string(viewer);
+  const struct {
+    const char* program;
+    std::vector<std::string> words;
+    bool ended;
+  } cases[] = {
+      {"skyloft-serve", {"--port", port}, true},
+      {"skyloft", {"serve", "--port", port}, true},
+      {"skyloft", {"--port", port}, false},
+      {"other", {"serve", "--port", port}, false},
+      {"skyloft-serve", {"--port", other_port}, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv{(dir.path() / "bin" / c.program).string(), "-c", "import time; time.sleep(30)"};
+    argv.insert(argv.end(), c.words.begin(), c.words.end());
+    const pid_t sleeper = spawn_detached(ProcessSpec{argv, dir.path(), dir.path() / "sleeper.log", false});
+    ASSERT_TRUE(testing::wait_until(
+        [&] { return process_command_line(sleeper).find("time.sleep") != std::string::npos; }, 5000ms));
+    write_text_file_atomically(server_pid_path(dir.path(), gallery), std::to_string(sleeper) + "\n");
+    stop_host_server(dir.path(), gallery);
+    EXPECT_EQ(testing::wait_until([&] { return !process_alive(sleeper); }, c.ended ? 3000ms : 200ms), c.ended)
+        << c.program << " " << c.words.back();
+    end_process(sleeper, 1000ms);
+  }
 }
 
 }  // namespace

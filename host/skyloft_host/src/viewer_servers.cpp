@@ -7,7 +7,7 @@
 #include "skyloft/errors.hpp"
 #include "skyloft/json.hpp"
 #include "skyloft_host/case_state.hpp"
-#include "skyloft_host/http_server.hpp"
+#include "skyloft_host/http_client.hpp"
 #include "skyloft_host/process.hpp"
 #include "skyloft_host/site_pages.hpp"
 
@@ -50,12 +50,17 @@ fs::path case_path(const fs::path& case_dir) {
   return fs::absolute(case_dir).lexically_normal();
 }
 
+// Whether the process runs our server program on the port; or the
+// `skyloft serve` that earlier hosts started, so that one left running is
+// replaced as before.
 bool is_our_server(pid_t pid, int port) {
   if (!process_alive(pid)) return false;
   const std::string command_line = process_command_line(pid);
+  const fs::path program = fs::path(command_line.substr(0, command_line.find('\0'))).filename();
   using namespace std::string_literals;
-  return command_line.find("\0serve\0"s) != std::string::npos &&
-         command_line.find("\0--port\0"s + std::to_string(port) + "\0"s) != std::string::npos;
+  const bool server_program =
+      program == kServerProgramName || (program == "skyloft" && command_line.find("\0serve\0"s) != std::string::npos);
+  return server_program && command_line.find("\0--port\0"s + std::to_string(port) + "\0"s) != std::string::npos;
 }
 
 // Who answers on the port as a skyloft server: its pid and the case
@@ -94,7 +99,7 @@ std::optional<pid_t> recorded_pid(const fs::path& case_dir, int port) {
   return static_cast<pid_t>(pid);
 }
 
-// Starts `skyloft serve` and waits until it answers as itself.
+// Starts the server program and waits until it answers as itself.
 bool start_server(const fs::path& case_dir, int port, const std::string& index, const std::string& server_log,
                   const std::string& what, const HostOptions& options) {
   const fs::path log = case_dir / server_log;
@@ -102,8 +107,13 @@ bool start_server(const fs::path& case_dir, int port, const std::string& index, 
     *options.notices << fmt::format("skyloft: no server program, so the {} is not served on port {}\n", what, port);
     return false;
   }
+  if (std::error_code ec; !fs::is_regular_file(options.server_program, ec)) {
+    *options.notices << fmt::format("skyloft: the server program {} is missing, so the {} is not served on port {}\n",
+                                    options.server_program.string(), what, port);
+    return false;
+  }
   stop_host_server(case_dir, port);
-  const pid_t pid = spawn_detached(ProcessSpec{{options.server_program.string(), "serve", "--port", std::to_string(port),
+  const pid_t pid = spawn_detached(ProcessSpec{{options.server_program.string(), "--port", std::to_string(port),
                                                 "--root", case_dir.string(), "--pages", pages_dir(case_dir).string(),
                                                 "--index", index},
                                                case_dir,

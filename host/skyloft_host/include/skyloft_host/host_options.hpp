@@ -21,8 +21,8 @@ struct HostOptions {
   // skills ask for, so that hosts side by side do not collide.
   std::optional<int> gallery_port;
   std::optional<int> viewer_port;
-  // An executable offering the `serve` subcommand (the skyloft command);
-  // without one no server can be started.
+  // The server program (skyloft-serve, see http_client.hpp); without one no
+  // server can be started.
   std::filesystem::path server_program;
   std::string shell = "/bin/sh";
   // How long a launch waits for its server to answer.

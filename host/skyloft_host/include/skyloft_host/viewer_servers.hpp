@@ -2,7 +2,7 @@
 
 // The figure gallery and the 3-D viewer: each a server process on
 // 127.0.0.1 that outlives the call, started from the host's server program
-// (`skyloft serve`) and serving the case directory with its generated pages.
+// (`skyloft-serve`) and serving the case directory with its generated pages.
 
 #include <filesystem>
 #include <string>
@@ -41,7 +41,8 @@ Value review_viewer(const Map& keywords, const HostOptions& options);
 
 // Ends a server that this host started on the port: the one that answers
 // there as a skyloft server, and the one recorded for the case directory,
-// each only when its command line shows it is our `serve` on that port.
+// each only when its command line shows it is our server program on that
+// port.
 void stop_host_server(const std::filesystem::path& case_dir, int port);
 
 }  // namespace skyloft::host

@@ -1,19 +1,12 @@
 #pragma once
 
-// The HTTP server on 127.0.0.1 for the gallery and the viewer, and the
-// client side that tells whether a server answers.
+// The HTTP server on 127.0.0.1 for the gallery and the viewer.
 
-#include <chrono>
 #include <filesystem>
-#include <optional>
 #include <ostream>
 #include <string>
-#include <string_view>
 
 namespace skyloft::host {
-
-// Where a server tells who it is: {"server": "skyloft", "pid", "port", "root"}.
-inline constexpr std::string_view kIdentityPath = "/.skyloft-server";
 
 struct ServeOptions {
   int port = 0;
@@ -28,14 +21,5 @@ struct ServeOptions {
 // is.  Each request is logged on `log`.  Returns 1 when it cannot listen on
 // the port.
 int serve_http(const ServeOptions& options, std::ostream& log);
-
-struct HttpAnswer {
-  int status = 0;
-  std::string body;
-};
-
-// GET `path` from 127.0.0.1:`port`; nothing when no server answers within
-// `timeout`.
-std::optional<HttpAnswer> http_get(int port, std::string_view path, std::chrono::milliseconds timeout);
 
 }  // namespace skyloft::host
