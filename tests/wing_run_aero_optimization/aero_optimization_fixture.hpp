@@ -24,14 +24,9 @@ class AeroOptimizationTest : public OptimizationTest<wing::WingRunAeroOptimizati
         {"volume_constraint", Value(1.0)},
         {"max_opt_iters", Value(100)},
         {"cst_coeffs", Value(List{Value(0.1), Value(-0.1)})},
-        {"chords", Value(List{Value(1.0), Value(0.5)})},
-        {"sweeps", Value(List{Value(10.0)})},
-        {"dihedrals", Value(List{Value(0.0)})},
-        {"spans", Value(List{Value(3.0)})},
-        {"twists", Value(List{Value(-2.0)})},
-        {"n_cpu_cores", Value(4)},
-        {"solver_name", Value("DASimpleFoam")},
     };
+    add_wing_geometry_inputs();
+    skill.inputs.set("solver_name", Value("DASimpleFoam"));
   }
 };
 

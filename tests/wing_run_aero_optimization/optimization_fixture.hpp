@@ -1,21 +1,16 @@
 #pragma once
 
-// An optimization skill on a recording host and a fresh case directory,
-// with advanced settings that every phase accepts and host functions that
-// answer like a quiet host.  The two optimization skills share it; each
-// suite sets the skill's inputs.
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
+// An optimization skill on the solver-skill fixture, with advanced settings
+// that every phase accepts and host functions that answer like a quiet host,
+// and the metrics and figures its review reads.  The two optimization
+// skills share it; each suite sets the skill's inputs.
 
 #include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "recording_host.hpp"
-#include "solver_host_answers.hpp"
-#include "temp_case_dir.hpp"
+#include "solver_skill_fixture.hpp"
 
 namespace skyloft::testing {
 
@@ -84,16 +79,18 @@ inline const std::vector<std::string>& required_optimization_figures() {
 }
 
 template <typename Skill>
-class OptimizationTest : public ::testing::Test {
+class OptimizationTest : public SolverSkillTest<Skill> {
  public:
-  OptimizationTest() : skill(host.framework, host.bindings()) {
-    skill.case_dir = dir.str();
-    set_adv("n_cst_coeffs", Value(4));
-    set_adv("solver_name", Value("auto"));
-    set_adv("transonic_mach_boundary", Value(0.7));
-    set_adv("turbulence_model", Value("SpalartAllmaras"));
-    set_adv("reference_area", Value());
-    set_adv("reference_length", Value());
+  using Base = SolverSkillTest<Skill>;
+  using Base::answer_quietly;
+  using Base::case_name;
+  using Base::dir;
+  using Base::set_adv;
+  using Base::set_case_settings;
+  using Base::set_plot_settings;
+
+  OptimizationTest() {
+    set_case_settings("auto", 0.7);
     set_adv("max_flow_iters", Value(500));
     set_adv("primal_min_iters", Value(20));
     set_adv("primal_func_std_tol", Value(1e-5));
@@ -104,11 +101,7 @@ class OptimizationTest : public ::testing::Test {
     set_adv("nlbgs_rel_tol", Value(1e-6));
     set_adv("nlbgs_abs_tol", Value(1e-8));
     set_adv("initialize_from", Value());
-    set_adv("pressure_profile_fractions", Value(List{Value(0.25), Value(0.75)}));
-    set_adv("cp_plot_lower_bound", Value(-2.0));
-    set_adv("cp_plot_upper_bound", Value(1.0));
-    set_adv("u_plot_lower_bound", Value(-0.5));
-    set_adv("u_plot_upper_bound", Value(0.5));
+    set_plot_settings(-2.0);
     set_adv("objective_reduction_pct_pass", Value(1.0));
     set_adv("objective_reduction_pct_warning", Value(0.0));
     set_adv("final_feasibility_pass", Value(0.0001));
@@ -117,31 +110,8 @@ class OptimizationTest : public ::testing::Test {
     set_adv("flow_residual_drop_orders_warning", Value(2.0));
     set_adv("adjoint_residual_drop_orders_pass", Value(3.0));
     set_adv("adjoint_residual_drop_orders_warning", Value(2.0));
-
-    answer_as_quiet_solver_host(host, 68.0);
-    host.clear();  // only the phases' calls matter from here on
+    answer_quietly(68.0);
   }
-
-  void set_adv(const std::string& name, Value value) { skill.adv_params.set(name, Value(Map{{"value", value}})); }
-
-  // The command lists handed to _execute_commands, in call order.
-  std::vector<List> command_lists() const {
-    std::vector<List> out;
-    for (const auto& call : host.calls_to("_execute_commands")) out.push_back(call.positional.at(0).as_list());
-    return out;
-  }
-
-  // The texts of the one command list a phase handed over.
-  std::vector<std::string> only_command_list() const {
-    const auto lists = command_lists();
-    EXPECT_EQ(lists.size(), 1u);
-    std::vector<std::string> out;
-    if (lists.empty()) return out;
-    for (const Value& line : lists.front()) out.push_back(line.as_text());
-    return out;
-  }
-
-  std::string case_name() const { return dir.path().filename().string(); }
 
   void write_all_figures() const {
     for (const std::string& figure : required_optimization_figures()) dir.write("plots/" + figure);
@@ -155,12 +125,6 @@ class OptimizationTest : public ::testing::Test {
     for (const auto& name : names) out.emplace_back(case_name() + "/plots/" + name);
     return out;
   }
-
-  RecordingHost host;
-  TempCaseDir dir;
-  Skill skill;
 };
-
-inline std::vector<std::string> keys_of(const Value& record) { return record.as_map().keys(); }
 
 }  // namespace skyloft::testing

@@ -27,14 +27,9 @@ class AeroStructOptimizationTest : public OptimizationTest<wing::WingRunAeroStru
         {"le_radius_constraint", Value(0.7)},
         {"thickness_constraint", Value(0.5)},
         {"volume_constraint", Value(1.0)},
-        {"chords", Value(List{Value(1.0), Value(0.5)})},
-        {"sweeps", Value(List{Value(10.0)})},
-        {"dihedrals", Value(List{Value(0.0)})},
-        {"spans", Value(List{Value(3.0)})},
-        {"twists", Value(List{Value(-2.0)})},
-        {"n_cpu_cores", Value(4)},
-        {"solver_name", Value("DASimpleFoam")},
     };
+    add_wing_geometry_inputs();
+    skill.inputs.set("solver_name", Value("DASimpleFoam"));
   }
 };
 
