@@ -1,7 +1,5 @@
 #include "wing_run_aero_optimization/optimization_review.hpp"
 
-#include <fmt/format.h>
-
 #include "wing_run_aero_simulation/metrics_review.hpp"
 #include "wing_run_aero_simulation/threshold_grading.hpp"
 
@@ -11,27 +9,22 @@ namespace {
 using Direction = BoundedMetric::Direction;
 using WhenNull = BoundedMetric::WhenNull;
 
-// A sentence that quotes the crossed bound between two fixed pieces.
-ThresholdGrading::Sentence sentence(std::string_view before, std::string_view after) {
-  return [before, after](double bound) { return fmt::format("{}{}{}", before, bound_text(bound), after); };
-}
-
 std::vector<MetricsCheck> optimization_checks() {
   return {
       nan_inf_check(optimization::kRunLog),
       // An optimization that reports no reduction has not shown that it reduced anything.
       bounded_metric_check({"objective_reduction_pct", Direction::Lower, "objective_reduction_pct_pass",
                             "objective_reduction_pct_warning",
-                            sentence("The optimization reduced the objective by less than ", "%."), WhenNull::Fail}),
+                            bound_sentence("The optimization reduced the objective by less than ", "%."), WhenNull::Fail}),
       bounded_metric_check({"final_feasibility", Direction::Upper, "final_feasibility_pass",
-                            "final_feasibility_warning", sentence("Final feasibility is larger than ", ".")}),
+                            "final_feasibility_warning", bound_sentence("Final feasibility is larger than ", ".")}),
       bounded_metric_check({"flow_residual_drop_orders", Direction::Lower, "flow_residual_drop_orders_pass",
                             "flow_residual_drop_orders_warning",
-                            sentence("The weakest flow residual dropped by fewer than ", " orders."), WhenNull::Skip,
+                            bound_sentence("The weakest flow residual dropped by fewer than ", " orders."), WhenNull::Skip,
                             [](const Map& metrics) { return weakest_value(metrics, "flow_residual_drop_orders"); }}),
       bounded_metric_check({"adjoint_residual_drop_orders", Direction::Lower, "adjoint_residual_drop_orders_pass",
                             "adjoint_residual_drop_orders_warning",
-                            sentence("The adjoint residual dropped by fewer than ", " orders.")}),
+                            bound_sentence("The adjoint residual dropped by fewer than ", " orders.")}),
   };
 }
 

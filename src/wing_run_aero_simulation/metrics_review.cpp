@@ -98,6 +98,33 @@ MetricsCheck bounded_metric_check(BoundedMetric metric) {
   };
 }
 
+ThresholdGrading::Sentence bound_sentence(std::string_view before, std::string_view after) {
+  return [before, after](double bound) { return fmt::format("{}{}{}", before, bound_text(bound), after); };
+}
+
+std::function<Value(const Map& metrics)> optional_metric(std::string_view key) {
+  return [key](const Map& metrics) {
+    const Value* value = metrics.find(key);
+    return value == nullptr ? Value() : *value;
+  };
+}
+
+MetricsCheck oscillation_check(std::string_view metric, std::string_view subject, std::string_view pass_setting,
+                               std::string_view warning_setting, std::function<Value(const Map& metrics)> read) {
+  return [=](const Map& metrics, const ReviewBounds& bounds, ThresholdGrading& grading) {
+    const Value value = read ? read(metrics) : metrics.at(metric);
+    if (value.is_null()) return;
+    const double number = graded_number(value, metric);
+    const std::string measured = measured_text(value);
+    const auto sentence = [&](std::string_view level) {
+      return [&, level](double bound) {
+        return fmt::format("{} exceeds the {} threshold ({} > {}).", subject, level, measured, bound_text(bound));
+      };
+    };
+    grading.upper_bounded(number, bounds[pass_setting], bounds[warning_setting], sentence("fail"), sentence("pass"));
+  };
+}
+
 Value entry_count(const Value& value, std::string_view what) {
   switch (value.kind()) {
     case Kind::List: return Value(value.as_list().size());

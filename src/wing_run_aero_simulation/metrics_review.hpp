@@ -73,6 +73,21 @@ struct BoundedMetric {
 };
 MetricsCheck bounded_metric_check(BoundedMetric metric);
 
+// The sentence of a bounded metric: `before`, the crossed bound in "g", then `after`.
+ThresholdGrading::Sentence bound_sentence(std::string_view before, std::string_view after);
+
+// A metric read by optional lookup, for BoundedMetric::read: an absent key
+// reads as null, so the check is skipped as for a null value.
+std::function<Value(const Map& metrics)> optional_metric(std::string_view key);
+
+// An oscillation metric graded against the upper bound pair `pass_setting`
+// and `warning_setting`, its sentence quoting the measured value in ".6g":
+// "SUBJECT exceeds the fail threshold (VALUE > BOUND)." at the fail level,
+// "... the pass threshold ..." at the warning level.  A null value skips the
+// check; `read` as in BoundedMetric.
+MetricsCheck oscillation_check(std::string_view metric, std::string_view subject, std::string_view pass_setting,
+                               std::string_view warning_setting, std::function<Value(const Map& metrics)> read = {});
+
 // The number of entries of a reported value: items of a list, members of an
 // object, characters of a text; a TypeError for anything else.
 Value entry_count(const Value& value, std::string_view what);

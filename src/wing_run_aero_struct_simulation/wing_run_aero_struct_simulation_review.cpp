@@ -1,5 +1,3 @@
-#include <fmt/format.h>
-
 #include "wing_run_aero_simulation/metrics_review.hpp"
 #include "wing_run_aero_simulation/wing_run_aero_simulation_files.hpp"
 #include "wing_run_aero_struct_simulation/wing_run_aero_struct_simulation.hpp"
@@ -8,48 +6,18 @@
 namespace skyloft::wing {
 namespace {
 
-// A graded metric that may be absent: absent and null both skip its check.
-const Value* optional_metric(const Map& metrics, std::string_view key) {
-  const Value* value = metrics.find(key);
-  if (value == nullptr || value->is_null()) return nullptr;
-  return value;
-}
-
 // The flag is looked up even after a fail, so a document without it is an
 // error whatever the other checks found; it only ever warns.
 void check_coupling_converged(const Map& metrics, const ReviewBounds&, ThresholdGrading& grading) {
   if (!metrics.at("nlbgs_converged").is_set()) grading.warn("The solver log did not report `NL: NLBGS Converged`.");
 }
 
-// An upper-bounded metric whose two sentences differ only in the bound quoted.
+// Grading reads its metrics by optional lookup: absent or null skips the check.
 MetricsCheck upper_bound_check(std::string_view metric, std::string_view pass_setting, std::string_view fail_setting,
                                std::string_view sentence_head, std::string_view sentence_tail) {
-  return [=](const Map& metrics, const ReviewBounds& bounds, ThresholdGrading& grading) {
-    const Value* value = optional_metric(metrics, metric);
-    if (value == nullptr) return;
-    const auto sentence = [&](double bound) {
-      return fmt::format("{}{}{}", sentence_head, bound_text(bound), sentence_tail);
-    };
-    grading.upper_bounded(graded_number(*value, metric), bounds[pass_setting], bounds[fail_setting], sentence,
-                          sentence);
-  };
-}
-
-void check_force_oscillation(const Map& metrics, const ReviewBounds& bounds, ThresholdGrading& grading) {
-  const Value* worst = optional_metric(metrics, "worst_force_std");
-  if (worst == nullptr) return;
-  const double value = graded_number(*worst, "worst_force_std");
-  const std::string measured = measured_text(*worst);
-  grading.upper_bounded(
-      value, bounds["force_std_pass"], bounds["force_std_warning"],
-      [&](double bound) {
-        return fmt::format("Worst tail coefficient oscillation exceeds the fail threshold ({} > {}).", measured,
-                           bound_text(bound));
-      },
-      [&](double bound) {
-        return fmt::format("Worst tail coefficient oscillation exceeds the pass threshold ({} > {}).", measured,
-                           bound_text(bound));
-      });
+  return bounded_metric_check({metric, BoundedMetric::Direction::Upper, pass_setting, fail_setting,
+                               bound_sentence(sentence_head, sentence_tail), BoundedMetric::WhenNull::Skip,
+                               optional_metric(metric)});
 }
 
 }  // namespace
@@ -85,7 +53,8 @@ Value WingRunAeroStructSimulation::review_analyze() {
                                 "The last-two-iteration CD delta exceeds ", "."),
               upper_bound_check("cl_delta_last_two", "cl_delta_pass", "cl_delta_warning",
                                 "The last-two-iteration CL delta exceeds ", "."),
-              check_force_oscillation,
+              oscillation_check("worst_force_std", "Worst tail coefficient oscillation", "force_std_pass",
+                                "force_std_warning", optional_metric("worst_force_std")),
           },
           {"has_nan_inf",
            "nlbgs_converged",
