@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "skyloft/json.hpp"
 
@@ -68,17 +71,48 @@ Outcome run_skyloft(const std::vector<std::string>& args) {
   return run_program(argv);
 }
 
-int free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+namespace {
+
+bool can_listen_on(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   ::close(fd);
-  return ntohs(address.sin_port);
+  return bound;
+}
+
+}  // namespace
+
+// Test processes run side by side, and a server starts some time after its
+// port was picked, so a port the kernel merely found free could be picked by
+// a parallel test too, or taken meanwhile by a client connection, whose
+// local ports come from the ephemeral range.  Ports are therefore taken
+// below that range, and each is reserved for the rest of the process by an
+// exclusive lock on a file named after it, which ends with the process.
+int free_port() {
+  constexpr int kFirst = 20000;
+  constexpr int kCount = 12000;  // below the usual ephemeral range, 32768 on
+  static std::vector<int> held_locks;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "skyloft-test-ports";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  int port = kFirst + static_cast<int>((::getpid() * 7919L + static_cast<long>(held_locks.size()) * 104729L) % kCount);
+  for (int tried = 0; tried < kCount; ++tried, port = kFirst + (port - kFirst + 1) % kCount) {
+    const std::string lock_path = (folder / std::to_string(port)).string();
+    const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !can_listen_on(port)) {
+      ::close(fd);
+      continue;
+    }
+    held_locks.push_back(fd);
+    return port;
+  }
+  throw std::runtime_error("no free port for a test server");
 }
 
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {

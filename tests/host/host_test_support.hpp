@@ -25,7 +25,8 @@ Outcome run_program(const std::vector<std::string>& argv);
 // Runs the built skyloft command with these arguments.
 Outcome run_skyloft(const std::vector<std::string>& args);
 
-// A port on 127.0.0.1 that nothing listens on right now.
+// A port on 127.0.0.1 that nothing listens on now and that no other test
+// process on this machine is given while this one runs.
 int free_port();
 
 // Polls `done` until it holds or `limit` passes; returns whether it held.
