@@ -1,11 +1,7 @@
 #include "wing_generate_cfd_mesh/value_conversions.hpp"
 
-#include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <cmath>
 #include <fmt/format.h>
-#include <limits>
 #include <string>
 
 #include "skyloft/errors.hpp"
@@ -14,56 +10,11 @@
 namespace skyloft::wing {
 namespace {
 
-std::string_view trim(std::string_view text) {
-  const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 [[noreturn]] void cannot_convert(const Value& value, std::string_view what, std::string_view target) {
   std::string shown = value.is_text() ? fmt::format("'{}'", value.as_text()) : std::string(value.kind_name());
   // A float fails only by its value (nan, inf, beyond the int64 range), so show it.
   if (value.is_float()) shown += fmt::format(" {}", shortest_float_text(value.as_float()));
   throw ConversionError(fmt::format("{}: cannot convert {} to {}", what, shown, target));
-}
-
-// Drops one leading "+", which from_chars does not take; a second sign
-// after it ("+-5") is left in place and so rejected.
-std::string_view drop_plus(std::string_view text) {
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) return {};
-  }
-  return text;
-}
-
-bool parse_whole(std::string_view text, std::int64_t& out) {
-  text = drop_plus(trim(text));
-  if (text.empty()) return false;
-  const auto res = std::from_chars(text.data(), text.data() + text.size(), out);
-  return res.ec == std::errc() && res.ptr == text.data() + text.size();
-}
-
-bool parse_floating(std::string_view text, double& out) {
-  text = drop_plus(trim(text));
-  if (text.empty()) return false;
-  std::string lowered;
-  for (const char c : text) lowered += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  const bool negative = !lowered.empty() && lowered.front() == '-';
-  const std::string_view word = negative ? std::string_view(lowered).substr(1) : std::string_view(lowered);
-  if (word == "inf" || word == "infinity") {
-    out = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-    return true;
-  }
-  if (word == "nan") {
-    out = std::numeric_limits<double>::quiet_NaN();
-    return true;
-  }
-  const std::optional<double> number = read_decimal(text);
-  if (!number) return false;
-  out = *number;
-  return true;
 }
 
 }  // namespace
@@ -80,9 +31,9 @@ std::int64_t to_whole(const Value& value, std::string_view what) {
       return static_cast<std::int64_t>(std::trunc(d));
     }
     case Kind::Text: {
-      std::int64_t out = 0;
-      if (!parse_whole(value.as_text(), out)) cannot_convert(value, what, "int");
-      return out;
+      const auto number = read_whole_number_text(value.as_text());
+      if (!number) cannot_convert(value, what, "int");
+      return *number;
     }
     default: cannot_convert(value, what, "int");
   }
@@ -93,9 +44,9 @@ double to_floating(const Value& value, std::string_view what) {
     case Kind::Float: return value.as_float();
     case Kind::Int: return static_cast<double>(value.as_int());
     case Kind::Text: {
-      double out = 0.0;
-      if (!parse_floating(value.as_text(), out)) cannot_convert(value, what, "float");
-      return out;
+      const auto number = read_number_text(value.as_text());
+      if (!number) cannot_convert(value, what, "float");
+      return *number;
     }
     default: cannot_convert(value, what, "float");
   }

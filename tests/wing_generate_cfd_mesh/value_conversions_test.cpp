@@ -80,8 +80,24 @@ TEST(FloatingConversion, AcceptedValues) {
       {Value(3), 3.0}, {Value(2.5), 2.5}, {Value("1.5"), 1.5}, {Value(" -2e3 "), -2000.0}, {Value("+.5"), 0.5},
   };
   for (const auto& [value, expected] : cases) EXPECT_EQ(to_floating(value, "setting"), expected) << plain_text(value);
-  EXPECT_TRUE(std::isinf(to_floating(Value("inf"), "setting")));
-  EXPECT_TRUE(std::isnan(to_floating(Value("nan"), "setting")));
+  // The non-finite numbers themselves (JSON's NaN and Infinity) are numbers.
+  EXPECT_TRUE(std::isnan(to_floating(Value(std::numeric_limits<double>::quiet_NaN()), "setting")));
+  EXPECT_TRUE(std::isinf(to_floating(Value(-std::numeric_limits<double>::infinity()), "setting")));
+}
+
+// Only a decimal number is a number text: a bound given as the text "nan"
+// would otherwise switch its check off without a word.
+TEST(NumberTextConversion, WordsForNonFiniteValuesAreNoNumbers) {
+  const std::string what = "advanced setting 'force_std_pass'";
+  for (const char* text : {"nan", "NaN", " inf ", "-Infinity", "+inf", "INFINITY", "-nan", "infinity"}) {
+    try {
+      to_floating(Value(text), what);
+      ADD_FAILURE() << "accepted " << text;
+    } catch (const ConversionError& e) {
+      EXPECT_THAT(e.what(), HasSubstr(what)) << text;
+    }
+    EXPECT_THROW(to_whole(Value(text), what), ConversionError) << text;
+  }
 }
 
 TEST(FloatingConversion, RejectedValuesNameWhatWasConverted) {

@@ -79,6 +79,23 @@ TEST_F(AnalyzeTest, TolerancesAreWrittenAsFloatingText) {
   }
 }
 
+// A word such as "nan" is no number text: it would reach the analysis line
+// as a tolerance that no residual can meet or miss.
+TEST_F(AnalyzeTest, AToleranceTextThatIsNoDecimalNumberStopsThePhase) {
+  for (const char* text : {"nan", " inf ", "-Infinity", "NaN"}) {
+    host.clear();
+    set_adv("nlbgs_rel_tol", Value(1e-6));
+    set_adv("nlbgs_abs_tol", Value(text));
+    try {
+      skill.analyze();
+      ADD_FAILURE() << text << " was taken";
+    } catch (const ConversionError& e) {
+      EXPECT_THAT(e.what(), HasSubstr("advanced setting 'nlbgs_abs_tol'")) << text;
+    }
+    EXPECT_TRUE(host.calls_to("_execute_commands").empty()) << text;
+  }
+}
+
 // The tolerances are read once the five plot lines are built: a bad one stops
 // the phase after every plot value was asked for, and a fault of a plot value
 // is the one reported when both are wrong.

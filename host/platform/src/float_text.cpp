@@ -95,4 +95,36 @@ std::optional<double> read_decimal(std::string_view text) {
   return std::strtod(copy.c_str(), nullptr);
 }
 
+namespace {
+
+// The text without blanks around it and without one leading "+"; nothing
+// when a second sign follows that "+".
+std::optional<std::string_view> number_body(std::string_view text) {
+  const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) return std::nullopt;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::optional<double> read_number_text(std::string_view text) {
+  const auto body = number_body(text);
+  if (!body) return std::nullopt;
+  return read_decimal(*body);
+}
+
+std::optional<std::int64_t> read_whole_number_text(std::string_view text) {
+  const auto body = number_body(text);
+  if (!body || body->empty()) return std::nullopt;
+  std::int64_t value = 0;
+  const auto res = std::from_chars(body->data(), body->data() + body->size(), value);
+  if (res.ec != std::errc() || res.ptr != body->data() + body->size()) return std::nullopt;
+  return value;
+}
+
 }  // namespace skyloft

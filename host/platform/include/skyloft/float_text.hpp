@@ -2,6 +2,7 @@
 
 // Text forms of double-precision numbers.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,5 +25,13 @@ std::string general_float_text(double value, int precision = 6);
 // number beyond the double range reads as an infinity and one below it as
 // zero.
 std::optional<double> read_decimal(std::string_view text);
+
+// The number texts that the whole-number and floating conversions of host
+// values take: blanks around the text and one leading "+" allowed, then a
+// plain decimal number (`read_decimal`) or, for a whole number, digits with
+// an optional "-" that fit in 64 bits.  Words such as "nan" and "inf" are no
+// numbers.
+std::optional<double> read_number_text(std::string_view text);
+std::optional<std::int64_t> read_whole_number_text(std::string_view text);
 
 }  // namespace skyloft

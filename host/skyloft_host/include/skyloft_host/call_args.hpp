@@ -23,8 +23,8 @@ Value optional_argument(const CallArgs& args, std::size_t index, std::string_vie
 double number_of(const Value& value, std::string_view what);
 
 // Floating conversion as the skills apply it to settings: a number, or a
-// text that spells a decimal number (blanks around it and one leading "+"
-// allowed; inf, infinity and nan in any case; no hexadecimal forms).
+// text that spells a plain decimal number (`read_number_text`: blanks around
+// it and one leading "+" allowed; no words such as "nan", no hexadecimal forms).
 // Anything else is a TypeError, a text that is no number a ValueError.
 double floating_of(const Value& value, std::string_view what);
 
