@@ -20,7 +20,7 @@ bool output_matches(const Value& item, std::string_view wanted, std::string_view
 }  // namespace
 
 Value summary_outputs(const std::string& path, std::string_view file_name) {
-  const Value summary = read_json_file(path, Utf8Mode::Lossy);
+  const Value summary = read_json_file(path, Utf8Mode::Lossy, LoneSurrogates::Keep);
   if (!summary.is_map()) {
     throw TypeError(fmt::format("{} must hold an object, not {}", file_name, summary.kind_name()));
   }

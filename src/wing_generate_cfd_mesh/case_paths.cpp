@@ -7,11 +7,16 @@
 #include <unistd.h>
 
 #include "skyloft/errors.hpp"
+#include "skyloft/path_text.hpp"
 
 namespace skyloft::wing {
 namespace {
 
-bool stat_path(const std::string& path, struct stat& info) { return ::stat(path.c_str(), &info) == 0; }
+// A path holding a NUL names no file: the system would read only the text
+// before it.
+bool stat_path(const std::string& path, struct stat& info) {
+  return !holds_nul(path) && ::stat(path.c_str(), &info) == 0;
+}
 
 }  // namespace
 
@@ -57,6 +62,7 @@ std::string figure_identifier(std::string_view case_name, std::string_view file_
 }
 
 void remove_file(const std::string& path) {
+  require_path_without_nul(path, "the path");
   if (::unlink(path.c_str()) != 0) {
     throw FileError(fmt::format("cannot remove {}: {}", path, std::strerror(errno)));
   }

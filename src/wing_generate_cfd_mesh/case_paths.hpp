@@ -23,7 +23,7 @@ std::string join_path(std::string_view first, std::string_view second, Rest... r
 std::string case_folder_name(std::string_view case_dir);
 
 // Tests that follow symbolic links and answer false when the status cannot
-// be read.
+// be read, or when the path holds a NUL character.
 bool is_regular_file(const std::string& path);
 bool is_directory(const std::string& path);
 // Any kind of entry; a dangling link counts as missing.
@@ -42,7 +42,8 @@ inline constexpr std::string_view kPlotsFolder = "plots";
 // empty).
 std::string figure_identifier(std::string_view case_name, std::string_view file_name);
 
-// Removes one file; a FileError names the path when that fails.
+// Removes one file; a FileError names the path when that fails (a
+// ValueError when it holds a NUL character).
 void remove_file(const std::string& path);
 
 }  // namespace skyloft::wing

@@ -63,7 +63,7 @@ Value WingGenerateCFDMesh::review_analyze() {
   }
   // Parsed before the summary is looked for: a broken metrics document is an
   // error even when the summary is missing too.
-  const Value metrics = read_json_file(metrics_path, Utf8Mode::Lossy);
+  const Value metrics = read_json_file(metrics_path, Utf8Mode::Lossy, LoneSurrogates::Keep);
 
   const std::string summary_path = join_path(case_dir, kSummaryFile);
   if (!is_regular_file(summary_path)) {

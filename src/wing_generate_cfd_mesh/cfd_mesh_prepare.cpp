@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "skyloft/errors.hpp"
-#include "skyloft/utf8.hpp"
 #include "wing_generate_cfd_mesh/review_record.hpp"
 #include "wing_generate_cfd_mesh/value_conversions.hpp"
 #include "wing_generate_cfd_mesh/wing_generate_cfd_mesh.hpp"
@@ -14,14 +13,10 @@ namespace {
 // Number of entries of a section input: items of a list or mapping,
 // characters of a text; anything else has no length and raises, naming the input.
 std::ptrdiff_t entry_count(const Value& value, std::string_view input) {
-  if (value.is_list() || value.is_map()) return static_cast<std::ptrdiff_t>(value.length());
-  if (!value.is_text()) {
+  if (!value.is_list() && !value.is_map() && !value.is_text()) {
     throw TypeError(fmt::format("input '{}' must be a list, not {}", input, value.kind_name()));
   }
-  const std::string& text = value.as_text();
-  std::ptrdiff_t count = 0;
-  for (std::size_t pos = 0; pos < text.size(); ++count) next_code_point(text, pos);
-  return count;
+  return static_cast<std::ptrdiff_t>(value.length());
 }
 
 struct SectionCheck {

@@ -36,26 +36,15 @@ std::string quoted_text(const std::string& text) {
   const bool has_double = text.find('"') != std::string::npos;
   const char quote = (has_single && !has_double) ? '"' : '\'';
   std::string out(1, quote);
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    // A byte that starts no valid sequence (a name the operating system
-    // handed over undecoded) is written as the stand-in such bytes decode
-    // to, \udc80 to \udcff, and the bytes after it are read afresh.
-    if (first_invalid_utf8(std::string_view(text).substr(pos, 4)) == std::size_t{0}) {
-      out += fmt::format("\\udc{:02x}", static_cast<unsigned char>(text[pos]));
-      ++pos;
-      continue;
-    }
-    const std::size_t start = pos;
-    // A byte that is not part of valid UTF-8 (a file name can hold one) is
-    // written as the lone surrogate that a surrogate-escaping decoder maps it
-    // to, so the notation stays valid UTF-8 and names the byte.
-    if (valid_utf8_length(text, pos) == 0) {
-      out += fmt::format("\\udc{:02x}", static_cast<unsigned char>(text[pos]));
-      ++pos;
-      continue;
-    }
-    const char32_t cp = next_code_point(text, pos);
+  CharacterReader reader(text);
+  while (!reader.done()) {
+    const std::size_t start = reader.position();
+    // What is not a character (a byte that is not part of valid UTF-8, which
+    // a file name can hold, or a lone surrogate kept from a document) comes
+    // out as its surrogate, written \uXXXX below, so the notation stays
+    // valid UTF-8 and names the byte.
+    const char32_t cp = reader.next();
+    const std::size_t pos = reader.position();
     if (cp == '\\') {
       out += "\\\\";
     } else if (cp == static_cast<char32_t>(quote)) {
@@ -69,7 +58,7 @@ std::string quoted_text(const std::string& text) {
       out += "\\r";
     } else if (cp < 0x20 || cp == 0x7F) {
       out += fmt::format("\\x{:02x}", static_cast<unsigned>(cp));
-    } else if (cp < 0x80 || printable(cp)) {
+    } else if (cp < 0x80 || (!is_surrogate(cp) && printable(cp))) {
       out.append(text, start, pos - start);
     } else if (cp <= 0xFF) {
       out += fmt::format("\\x{:02x}", static_cast<unsigned>(cp));

@@ -25,7 +25,9 @@ void remove_stale_marker(const BaseSkill& skill);
 bool run_finished(const BaseSkill& skill);
 
 // Hands the chain to the host in the background call shape (only the
-// keyword `phase` "run").
+// keyword `phase` "run").  Both hand-overs refuse a list holding a NUL
+// character, which no shell command can carry, with a ValueError naming the
+// input or advanced setting that holds one.
 void start_background_chain(BaseSkill& skill, const List& chain);
 
 // Hands commands to the host in the foreground call shape: `run_mode`

@@ -28,7 +28,7 @@ Value choose_solver(const WingSkill& skill, SolverChoiceArguments solver_choice)
 }
 
 List read_prepared_coefficients(const std::string& path) {
-  const Value document = read_json_file(path, Utf8Mode::Strict);
+  const Value document = read_json_file(path, Utf8Mode::Strict, LoneSurrogates::Keep);
   if (!document.is_map()) {
     throw TypeError(fmt::format("{} must hold a JSON object, not {}", path, document.kind_name()));
   }

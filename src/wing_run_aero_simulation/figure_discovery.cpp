@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "skyloft/errors.hpp"
+#include "skyloft/utf8.hpp"
 #include "wing_generate_cfd_mesh/case_paths.hpp"
 #include "wing_generate_cfd_mesh/command_text.hpp"
 
@@ -55,13 +56,13 @@ List discover_figures(const std::string& case_dir) {
   if (!is_directory(folder)) return {};
 
   // Every candidate shares the folder prefix, so sorting the names sorts the
-  // paths; std::string compares bytes as unsigned, which for UTF-8 is
-  // code-point order.
+  // paths.  A name can hold bytes that are not UTF-8, which the record shows
+  // as \udcNN, so the order is that of the characters, not of the bytes.
   std::vector<std::string> images;
   for (const std::string& name : entry_names(folder)) {
     if (is_regular_file(join_path(folder, name)) && is_image_name(name)) images.push_back(name);
   }
-  std::sort(images.begin(), images.end());
+  std::sort(images.begin(), images.end(), CodePointOrder());
 
   const std::string case_name = case_folder_name(case_dir);
   List identifiers;

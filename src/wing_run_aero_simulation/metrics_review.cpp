@@ -30,9 +30,9 @@ const Map& metrics_object(const Value& document, std::string_view file) {
 
 // Identifiers that must be found: the fixed figures and one pressure-profile
 // figure per suffix; repeated suffixes collapse.  The set keeps code-point order.
-std::set<std::string> required_figures(const WingSkill& skill, const MetricsReviewItems& items,
+std::set<std::string, CodePointOrder> required_figures(const WingSkill& skill, const MetricsReviewItems& items,
                                        std::string_view case_name) {
-  std::set<std::string> required;
+  std::set<std::string, CodePointOrder> required;
   for (const std::string_view figure : items.fixed_figures) required.insert(figure_identifier(case_name, figure));
   const Value suffixes = call_host(skill.host_functions().pressure_profile_plot_suffixes,
                                    List{adv_value(skill, "pressure_profile_fractions")});
@@ -42,7 +42,7 @@ std::set<std::string> required_figures(const WingSkill& skill, const MetricsRevi
   return required;
 }
 
-List missing_figures(const std::set<std::string>& required, const List& plots) {
+List missing_figures(const std::set<std::string, CodePointOrder>& required, const List& plots) {
   List missing;
   for (const std::string& identifier : required) {
     const bool found =
@@ -127,14 +127,9 @@ MetricsCheck oscillation_check(std::string_view metric, std::string_view subject
 
 Value entry_count(const Value& value, std::string_view what) {
   switch (value.kind()) {
-    case Kind::List: return Value(value.as_list().size());
-    case Kind::Map: return Value(value.as_map().size());
-    case Kind::Text: {
-      const std::string& text = value.as_text();
-      std::size_t characters = 0;
-      for (std::size_t pos = 0; pos < text.size(); ++characters) next_code_point(text, pos);
-      return Value(characters);
-    }
+    case Kind::List:
+    case Kind::Map:
+    case Kind::Text: return Value(value.length());
     default: throw TypeError(fmt::format("{} has no length: it holds {}", what, value.kind_name()));
   }
 }
@@ -159,7 +154,7 @@ Value review_metrics(WingSkill& skill, const MetricsReviewItems& items) {
     return Value(
         fail_record(kPhase, skill, fmt::format("{} was not found after the analyze phase.", items.metrics_file)));
   }
-  const Value document = read_json_file(metrics_path, Utf8Mode::Lossy);
+  const Value document = read_json_file(metrics_path, Utf8Mode::Lossy, LoneSurrogates::Keep);
 
   const List plots = discover_figures(skill.case_dir);
   if (plots.empty()) {

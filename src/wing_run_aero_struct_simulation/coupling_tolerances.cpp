@@ -1,12 +1,12 @@
 #include "wing_run_aero_struct_simulation/coupling_tolerances.hpp"
 
 #include <fmt/format.h>
-#include <sys/stat.h>
 
 #include <cmath>
 #include <optional>
 
 #include "skyloft/errors.hpp"
+#include "wing_generate_cfd_mesh/case_paths.hpp"
 #include "wing_run_aero_struct_simulation/log_pattern.hpp"
 #include "wing_run_aero_struct_simulation/log_text.hpp"
 #include "wing_run_aero_struct_simulation/number_text.hpp"
@@ -23,12 +23,6 @@ Value first_tolerance(std::string_view text, const Pattern& pattern, std::string
     throw ValueError(fmt::format("malformed number '{}' for {} in the coupled solver script", number, keyword));
   }
   return Value(*value);
-}
-
-// Follows links; a path whose status cannot be obtained is no file.
-bool regular_file(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 double comparable(const Value& v, std::string_view name) {
@@ -51,7 +45,7 @@ Value parse_nlbgs_tolerances(const Value& script_file) {
     throw TypeError(fmt::format("script_file must be a text path, not {}", script_file.kind_name()));
   }
   const std::string& path = script_file.as_text();
-  if (!regular_file(path)) return Value(List{Value(), Value()});
+  if (!is_regular_file(path)) return Value(List{Value(), Value()});
   const LogText text = read_log_text(path);
   return nlbgs_tolerances_in(text.view());
 }

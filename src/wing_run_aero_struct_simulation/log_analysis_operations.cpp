@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "skyloft/errors.hpp"
+#include "skyloft/path_text.hpp"
 #include "wing_run_aero_struct_simulation/aero_struct_log.hpp"
 #include "wing_run_aero_struct_simulation/aero_struct_metrics.hpp"
 #include "wing_run_aero_struct_simulation/coupling_tolerances.hpp"
@@ -23,6 +24,7 @@ Value WingRunAeroStructSimulation::parse_aero_struct_log(const Value& log_file) 
   if (!log_file.is_text()) {
     throw TypeError(fmt::format("log_file must be a text path, not {}", log_file.kind_name()));
   }
+  require_path_without_nul(log_file.as_text(), "log_file");
   return parse_aero_struct_file(log_file.as_text());
 }
 

@@ -17,6 +17,7 @@
 #endif
 
 #include "skyloft/errors.hpp"
+#include "skyloft/path_text.hpp"
 #include "skyloft/utf8.hpp"
 
 namespace skyloft::wing {
@@ -143,6 +144,7 @@ std::size_t normalize_log_text(char* data, std::size_t size) {
 }
 
 LogText read_log_text(const std::string& path) {
+  require_path_without_nul(path, "the path");
   const OpenFile file(path);
   if (file.fd() < 0) fail(path, errno);
   struct stat info {};

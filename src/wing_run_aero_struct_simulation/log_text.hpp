@@ -53,7 +53,8 @@ class LogText {
 
 // Reads the file at `path` exactly as given (a relative path from the
 // process's working directory) and decodes it.  A file that cannot be opened
-// or read, a directory included, raises a FileError naming the path.
+// or read, a directory included, raises a FileError naming the path; one
+// that holds a NUL character a ValueError.
 LogText read_log_text(const std::string& path);
 
 }  // namespace skyloft::wing

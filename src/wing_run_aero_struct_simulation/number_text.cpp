@@ -19,13 +19,14 @@ bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
 std::optional<std::string> ascii_digits(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    if (static_cast<unsigned char>(text[pos]) < 0x80) {
-      out += text[pos++];
+  CharacterReader reader(text);
+  while (!reader.done()) {
+    const std::size_t start = reader.position();
+    if (reader.skip_ascii() > 0) {
+      out.append(text, start, reader.position() - start);
       continue;
     }
-    const char32_t cp = next_code_point(text, pos);
+    const char32_t cp = reader.next();
     const int digit = unicode_digit_value(cp);
     if (unicode_category(cp) != U_DECIMAL_DIGIT_NUMBER || digit < 0 || digit > 9) return std::nullopt;
     out += static_cast<char>('0' + digit);

@@ -79,6 +79,21 @@ TEST(SkyloftCall, MetricsFromAParsedRecordWithTheDefaultScript) {
   EXPECT_FALSE(dir.exists(".skyloft")) << "a call keeps nothing in the case directory";
 }
 
+// The system would cut a path at its NUL and open the file before it.
+TEST(SkyloftCall, APathHoldingANulOpensNothing) {
+  TempCaseDir dir;
+  dir.write("worked.txt", "NL: NLBGS Converged\n");
+  dir.write("script.py", "NonlinearBlockGS(rtol=1e-6)\n");
+  const Outcome log = run_in(dir, {"call", kSkill, "parse_aero_struct_log", "--arg", R"(log_file="worked.txt\u0000junk")"});
+  EXPECT_EQ(log.status, 2);
+  EXPECT_EQ(log.err, "ValueError: log_file \"worked.txt\\u0000junk\" holds a NUL character, which no path can hold\n");
+  EXPECT_EQ(log.out, "");
+  const Outcome script =
+      run_in(dir, {"call", kSkill, "_parse_nlbgs_tolerances", "--arg", R"(script_file="script.py\u0000")"});
+  EXPECT_EQ(script.status, 0) << script.err;
+  EXPECT_EQ(script.out, "[null, null]\n");
+}
+
 TEST(SkyloftCall, ErrorsAreOneLineWithStatusTwo) {
   TempCaseDir dir;
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {

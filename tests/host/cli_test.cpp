@@ -172,6 +172,35 @@ TEST(SkyloftCommand, AProfileNameWithShellCharactersRunsNothing) {
             std::string::npos);
 }
 
+// A shell command cannot carry a NUL: the shell would drop it and mesh a
+// profile nobody named.  Dry run or not, the call fails naming the value and
+// no command list reaches the host.
+TEST(SkyloftCommand, ANulInACommandWordStartsNothing) {
+  const std::string profiles = R"(airfoil_profiles=["naca0012\u0000x","naca0012"])";
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"phase", "generate-cfd-mesh", "run", "--dry-run", "--input", profiles}, "input 'airfoil_profiles'"},
+      {{"phase", "generate-cfd-mesh", "run", "--standin", "--input", profiles}, "input 'airfoil_profiles'"},
+      {{"phase", "run-aero-simulation", "prepare", "--dry-run", "--adv", R"(turbulence_model="SA\u0000x")"},
+       "advanced setting 'turbulence_model'"},
+      {{"phase", "run-aero-simulation", "prepare", "--standin", "--input", profiles}, "input 'airfoil_profiles'"},
+  };
+  for (const auto& c : cases) {
+    TempCaseDir dir;
+    const Outcome o = run_skyloft(with_case(c.args, dir));
+    EXPECT_EQ(o.status, 2) << o.err;
+    // (--standin reports the asset copy on a line of its own first.)
+    EXPECT_EQ(text_lines(o.err).back(),
+              "ValueError: " + c.error + " holds a NUL character, which no shell command can carry");
+    EXPECT_EQ(o.out, "");
+    EXPECT_FALSE(dir.exists(".skyloft/commands.jsonl")) << c.error;
+    EXPECT_FALSE(dir.exists(".skyloft/generate-cfd-mesh.chain.pid"));
+    EXPECT_FALSE(dir.exists("log_mesh.txt"));
+  }
+}
+
 TEST(SkyloftCommand, AChainThatStopsAtAFailingStepEndsTheRunWithStatusOne) {
   TempCaseDir dir;
   TempCaseDir assets;

@@ -102,9 +102,10 @@ TEST(JsonEscapes, AnEscapeMustFormACharacter) {
       {R"(["ab\uDFFFcd"])", "invalid \\u escape \\udfff"},
       {R"({"\udc80": 1})", "invalid \\u escape \\udc80"},
       {R"(["\udc00x"])", "invalid \\u escape \\udc00"},
-      {R"(["\ud800"])", "The surrogate pair in string is invalid"},
-      {R"(["\ud800x"])", "The surrogate pair in string is invalid"},
-      {R"(["\ud800\u0041"])", "The surrogate pair in string is invalid"},
+      {R"(["\ud800"])", "doc.json: invalid \\u escape \\ud800: a lone surrogate is not a character"},
+      {R"(["\ud800x"])", "invalid \\u escape \\ud800"},
+      {R"(["\ud800\u0041"])", "invalid \\u escape \\ud800"},
+      {R"(["\udbff\ud800"])", "invalid \\u escape \\udbff"},
       {R"(["\ud83d\ude00"])", ""},
       {R"(["\u0000\u00e9\ud7ff\ue000\uffff"])", ""},
   };
@@ -116,6 +117,71 @@ TEST(JsonEscapes, AnEscapeMustFormACharacter) {
       EXPECT_TRUE(contains(message, c.error)) << c.text << " gave: " << message;
     }
   }
+}
+
+// Documents that something else wrote (a surrogate-escaping writer makes
+// \udc80 of the byte 0x80) keep their lone surrogates when the caller asks,
+// and they are written back as the same escapes.
+TEST(JsonEscapes, KeptLoneSurrogatesAreWrittenBackAsTheSameEscape) {
+  const struct {
+    const char* document;
+    std::string text;     // as held
+    const char* written;  // "" when it is the document itself
+  } cases[] = {
+      {R"("\udc80x")", "\x80x", ""},
+      {R"("\udcff")", "\xff", ""},
+      {R"("\ud800")", "\xed\xa0\x80", ""},
+      {R"("\udbff\ud800")", "\xed\xaf\xbf\xed\xa0\x80", ""},
+      {R"("\udc00\udc7f\udd00\udfff")", "\xed\xb0\x80\xed\xb1\xbf\xed\xb4\x80\xed\xbf\xbf", ""},
+      {R"("a\ud800\u0041b")", "a\xed\xa0\x80" "Ab", R"("a\ud800Ab")"},
+      {R"("\ud83d\ude00\ud800")", "\xf0\x9f\x98\x80\xed\xa0\x80", "\"\xf0\x9f\x98\x80\\ud800\""},
+  };
+  for (const auto& c : cases) {
+    const Value v = parse_json(c.document, "doc.json", kMaxJsonDepth, LoneSurrogates::Keep);
+    EXPECT_EQ(v, Value(c.text)) << c.document;
+    EXPECT_EQ(to_json(v), *c.written == '\0' ? c.document : c.written);
+  }
+  const Value keyed = parse_json(R"({"\udc80x": 1, "\ud800": 2})", "doc.json", kMaxJsonDepth, LoneSurrogates::Keep);
+  EXPECT_EQ(keyed.as_map().keys(), (std::vector<std::string>{"\x80x", "\xed\xa0\x80"}));
+  EXPECT_EQ(to_json(keyed), R"({"\udc80x": 1, "\ud800": 2})");
+
+  TempCaseDir dir;
+  dir.write("metrics.json", R"({"solver_note": "log \udc80 here"})");
+  for (const Utf8Mode mode : {Utf8Mode::Strict, Utf8Mode::Lossy}) {
+    EXPECT_EQ(read_json_file(dir.path() / "metrics.json", mode, LoneSurrogates::Keep),
+              Value(Map{{"solver_note", Value("log \x80 here")}}));
+    EXPECT_THROW(read_json_file(dir.path() / "metrics.json", mode), JSONDecodeError);
+  }
+}
+
+// The reader decodes strings itself; every fault of a string is still an error.
+TEST(JsonEscapes, StringFaultsAreDecodeErrors) {
+  const EscapeCase cases[] = {
+      {R"(["\x41"])", "Invalid escape character in string: line 1 column 3 (char 2)"},
+      {"[\"a\tb\"]", "Invalid escape character in string: line 1 column 4 (char 3)"},
+      {R"(["\u12G4"])", "Incorrect hex digit after \\u escape in string: line 1 column 3 (char 2)"},
+      {R"(["\u12"])", "Incorrect hex digit"},
+      {R"(["\u00e9\u12"])", "Incorrect hex digit after \\u escape in string: line 1 column 9 (char 8)"},
+      {R"(["abc)", "Missing a closing quotation mark in string"},
+      {R"(["abc\)", "Invalid escape character in string"},
+      {R"(["\"\\\/\b\f\n\r\t"])", ""},
+  };
+  for (const auto& c : cases) {
+    for (const LoneSurrogates surrogates : {LoneSurrogates::Refuse, LoneSurrogates::Keep}) {
+      std::string message;
+      try {
+        parse_json(c.text, "doc.json", kMaxJsonDepth, surrogates);
+      } catch (const JSONDecodeError& e) {
+        message = e.what();
+      }
+      if (*c.error == '\0') {
+        EXPECT_EQ(message, "") << c.text;
+      } else {
+        EXPECT_TRUE(contains(message, c.error)) << c.text << " gave: " << message;
+      }
+    }
+  }
+  EXPECT_EQ(parse_json(R"(["\"\\\/\b\f\n\r\t"])"), Value(List{Value("\"\\/\b\f\n\r\t")}));
 }
 
 TEST(JsonTrailing, TheWholeTextIsTheDocument) {
@@ -245,7 +311,24 @@ TEST(JsonText, InvalidUtf8InATextIsADecodeErrorNamingTheByte) {
 TEST(JsonWrite, BytesThatAreNotUtf8AreWrittenAsSurrogateEscapes) {
   EXPECT_EQ(to_json(Value("u\xe0'x")), R"("u\udce0'x")");
   EXPECT_EQ(to_json(Value("\xe2\x82!\x80")), R"("\udce2\udc82!\udc80")");
-  EXPECT_EQ(to_json(Value("\xed\xa0\x80")), R"("\udced\udca0\udc80")");
+  // The bytes of an encoded surrogate are the form a kept lone surrogate
+  // takes, so they are written as that surrogate.
+  EXPECT_EQ(to_json(Value("\xed\xa0\x80")), R"("\ud800")");
+  EXPECT_EQ(to_json(Value("\xed\xa0")), R"("\udced\udca0")");
+  // ... unless it is a high one before a low one: two escapes that would read
+  // back as one other character.
+  EXPECT_EQ(to_json(Value("\xed\xaf\xbf\x80")), R"("\udced\udcaf\udcbf\udc80")");
+  EXPECT_EQ(to_json(Value("\xed\xa0\x80\xed\xb0\x80")), R"("\udced\udca0\udc80\udc00")");
+  EXPECT_EQ(to_json(Value("\xed\xa0\x80\xed\xa0\x80")), R"("\ud800\ud800")");
+  EXPECT_EQ(to_json(Value("\xed\xa0\x80\xed\xaf\xbf\x80")), R"("\udced\udca0\udc80\udced\udcaf\udcbf\udc80")");
+  // The encoded form of \udc80..\udcff is no kept surrogate (those are held
+  // as the byte), so its bytes stand for themselves.
+  EXPECT_EQ(to_json(Value("\xed\xb2\xb2")), R"("\udced\udcb2\udcb2")");
+  for (const std::string bytes :
+       {"\xed\xaf\xbf\x80", "\xed\xa0\x80\xed\xb0\x80", "\xed\xa0\x80\xff", "\xc3\xa9\x80", "\xed\xed\xb2\xb2",
+        "\xed\xaf\xbf\xed\xaf\xbf\x80b\xed\xa0\x80!"}) {
+    EXPECT_EQ(parse_json(to_json(Value(bytes)), "doc", kMaxJsonDepth, LoneSurrogates::Keep), Value(bytes));
+  }
   EXPECT_EQ(to_json(Value("caf\xc3\xa9 \xf0\x9f\x98\x80")), "\"caf\xc3\xa9 \xf0\x9f\x98\x80\"");
 }
 

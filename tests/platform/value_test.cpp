@@ -112,6 +112,18 @@ TEST(ValueNumeric, NullTextListAndMappingCannotBeComparedWithNumbers) {
   }
 }
 
+// A text's entries are its characters, also where it holds what is not a
+// character: a byte that is not UTF-8, or a kept lone surrogate.
+TEST(ValueLength, ATextCountsItsCharacters) {
+  const std::pair<std::string, std::size_t> cases[] = {
+      {"", 0},          {"abc", 3},         {"\xc3\xa9\xc3\xa9", 2}, {"\xf0\x9f\x98\x80x", 2},
+      {"\xff\x80", 2}, {"\xed\xa0\x80", 1}, {"\xe2\x82", 2},         {std::string(40, 'a') + "\xc3\xa9", 41},
+  };
+  for (const auto& [text, length] : cases) EXPECT_EQ(Value(text).length(), length) << text;
+  EXPECT_EQ(Value(List{Value(1), Value("ab")}).length(), 2u);
+  EXPECT_THROW(Value(1.5).length(), TypeError);
+}
+
 TEST(ValueMap, KeepsInsertionOrderAndReplacesInPlace) {
   Map m;
   m.set("b", Value(1));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "skyloft/errors.hpp"
 #include "temp_case_dir.hpp"
@@ -39,6 +40,20 @@ TEST(CasePaths, EntryTestsFollowLinks) {
   EXPECT_FALSE(path_exists(at("dangling")));
   EXPECT_EQ(missing_entries(dir.str(), {"dangling", "file", "absent", "folder"}),
             (List{Value(at("dangling")), Value(at("absent"))}));
+}
+
+// The system would read only the text before the NUL: the entry it names is
+// not the one given.
+TEST(CasePaths, APathHoldingANulNamesNoEntry) {
+  skyloft::testing::TempCaseDir dir;
+  dir.write("file");
+  dir.mkdir("folder");
+  const auto with_nul = [&](const char* name) { return (dir.path() / name).string() + std::string("\0x", 2); };
+  EXPECT_FALSE(is_regular_file(with_nul("file")));
+  EXPECT_FALSE(path_exists(with_nul("file")));
+  EXPECT_FALSE(is_directory(with_nul("folder")));
+  EXPECT_THROW(remove_file(with_nul("file")), ValueError);
+  EXPECT_TRUE(dir.exists("file"));
 }
 
 TEST(CasePaths, RemovingAMissingFileNamesThePath) {

@@ -66,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         NotationCase{"cut_sequence_byte_by_byte", texts({"\xe2\x82!\x80"}), R"(['\udce2\udc82!\udc80'])"},
         NotationCase{"encoded_surrogate_and_overlong", texts({"\xed\xa0\x80\xc0\xaf"}),
                      R"(['\udced\udca0\udc80\udcc0\udcaf'])"},
+        NotationCase{"kept_lone_surrogates", texts({"\xed\xa0\x80x\x80\xed\xbf\xbf"}), R"(['\ud800x\udc80\udfff'])"},
         NotationCase{"numbers", Value(List{Value(1), Value(-2), Value(2.5), Value(1.0), Value(1e-05), Value(1e16)}),
                      "[1, -2, 2.5, 1.0, 1e-05, 1e+16]"},
         NotationCase{"none_and_truth_values", Value(List{Value(), Value(true), Value(false)}), "[None, True, False]"},

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
+#include "skyloft/errors.hpp"
+
 #include "recording_host.hpp"
 #include "temp_case_dir.hpp"
 #include "wing_generate_cfd_mesh/wing_generate_cfd_mesh.hpp"
@@ -84,6 +89,42 @@ TEST_F(DetachedRunTest, MarkerDirectoryKeepsTheRunPending) {
   dir.mkdir("run_finished.pid");
   const Value answer = review_detached_run(skill, "still going", [] { return Value("judged"); });
   EXPECT_EQ(answer.as_map().at("status"), Value("running"));
+}
+
+// A shell command cannot carry a NUL: the shell would run another command
+// than the one built.  Neither hand-over passes such a list on, and the error
+// names where the NUL came from.
+TEST_F(DetachedRunTest, CommandsHoldingANulReachNoHost) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"an input text in a list",
+       [&] { skill.inputs.set("airfoil_profiles", Value(List{Value("naca0012\0x"s), Value("naca0012")})); },
+       "input 'airfoil_profiles' holds a NUL character, which no shell command can carry"},
+      {"a setting",
+       [&] { skill.adv_params.set("sym_axis", Value(Map{{"value", Value("y\0"s)}})); },
+       "advanced setting 'sym_axis' holds a NUL character, which no shell command can carry"},
+      {"neither", [] {}, "command line 2 holds a NUL character, which no shell command can carry"},
+  };
+  const List commands{Value("true"), Value("echo 'a\0b'"s), Value("touch run_finished.pid")};
+  for (const auto& c : cases) {
+    for (const bool background : {true, false}) {
+      skill.inputs = Map{{"mesh_cells", Value(200000)}};
+      skill.adv_params = Map{{"d0", Value(Map{{"value", Value(1e-05)}})}};
+      c.arrange();
+      try {
+        background ? start_background_chain(skill, commands) : run_in_foreground(skill, commands, "analyze");
+        ADD_FAILURE() << c.name << " was handed over";
+      } catch (const ValueError& e) {
+        EXPECT_EQ(std::string(e.what()), c.error) << c.name;
+      }
+    }
+  }
+  EXPECT_TRUE(host.calls_to("_execute_commands").empty());
 }
 
 }  // namespace

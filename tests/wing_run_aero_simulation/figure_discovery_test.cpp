@@ -38,6 +38,18 @@ TEST_F(FigureDiscoveryTest, FindsImageFilesOfAnyLetterCaseInCodePointOrder) {
                          "view.JPEG", "wing_pressure_profile_10.png", "wing_pressure_profile_2.png", "x..png"}));
 }
 
+// A name byte that is not UTF-8 shows in the record as \udcNN, that is the
+// code point U+DC00+NN, so it sorts after é (U+00E9) and before U+E000,
+// though its byte is smaller than theirs.
+TEST_F(FigureDiscoveryTest, NamesThatAreNotUtf8SortByTheCharactersTheRecordShows) {
+  for (const char* name : {"\x80.png", "\xc3\xa9.png", "\xee\x80\x80.png", "z.png", "\xff.png", "\xf0\x9f\x98\x80.png"}) {
+    dir.write(std::string("plots/") + name);
+  }
+  EXPECT_EQ(discover_figures(dir.str()),
+            identifiers(case_name + "/plots/", {"z.png", "\xc3\xa9.png", "\x80.png", "\xff.png", "\xee\x80\x80.png",
+                                                "\xf0\x9f\x98\x80.png"}));
+}
+
 TEST_F(FigureDiscoveryTest, IgnoresOtherFilesFoldersAndDanglingLinks) {
   for (const char* name : {"a.gif", "b.tif", "c.pdf", "d.txt", "noext", ".png", "..png", "sub/inner.png"}) {
     dir.write(std::string("plots/") + name);

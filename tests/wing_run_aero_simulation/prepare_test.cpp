@@ -65,6 +65,19 @@ TEST_F(PrepareTest, HostChecksCoefficientsAndChoosesTheSolver) {
   EXPECT_NE(only_command().find(" --n-cst-coeffs 8 --solver-name DARhoSimpleFoam "), std::string::npos);
 }
 
+// A text has one entry per character (as the mesh skill counts sections),
+// not one per byte.
+TEST_F(PrepareTest, ATextOfChordsCountsOneSectionPerCharacter) {
+  const std::pair<std::string, std::int64_t> cases[] = {
+      {"\xc3\xa9\xc3\xa9", 2}, {"ab", 2}, {"\xf0\x9f\x98\x80", 1}, {"", 0}, {"\xff\xc3\xa9", 2}};
+  for (const auto& [chords, sections] : cases) {
+    host.clear();
+    skill.inputs.set("chords", Value(chords));
+    skill.prepare();
+    EXPECT_EQ(host.calls_to("validate_section_cst_coeffs").at(0).positional.at(2), Value(sections)) << chords;
+  }
+}
+
 TEST_F(PrepareTest, TheAeroStructuralSkillsPassTheSolverChoiceByKeyword) {
   wing::prepare_solver_case(skill, wing::SolverChoiceArguments::Keywords);
   const auto resolve = host.calls_to("resolve_solver_name").at(0);

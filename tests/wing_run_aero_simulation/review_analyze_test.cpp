@@ -91,6 +91,37 @@ class ReviewAnalyzeTest : public AeroSimulationTest {
   }
 };
 
+// A bound given as a word such as "nan" would switch its check off without a
+// word: it fails the conversion like any other text that is no number.
+TEST_F(ReviewAnalyzeTest, ABoundTextThatIsNoDecimalNumberIsAnError) {
+  write_metrics();
+  for (const char* text : {"nan", " inf ", "-Infinity", "NaN"}) {
+    set_adv("force_std_pass", Value(text));
+    try {
+      graded();
+      ADD_FAILURE() << text << " was taken";
+    } catch (const ConversionError& e) {
+      EXPECT_THAT(e.what(), ::testing::HasSubstr("advanced setting 'force_std_pass'")) << text;
+    }
+  }
+}
+
+// Another writer's document may hold lone surrogate escapes (one is made of
+// every byte that is not UTF-8): a member the review ignores stays ignored,
+// and one it copies comes out as the same escape.
+TEST_F(ReviewAnalyzeTest, LoneSurrogateEscapesOfTheMetricsDocument) {
+  write_metrics({{"solver_note", R"("log \udc80 here")"},
+                 {"residual_drop_orders", R"({"\udc80x": 4.0, "\ud800": 5, "\udfff": 6.0, "p": 4.0})"}});
+  const Value record = graded();
+  EXPECT_EQ(record.as_map().at("status"), Value("pass"));
+  EXPECT_FALSE(record.as_map().contains("solver_note"));
+  EXPECT_EQ(record.as_map().at("residual_drop_orders").as_map().keys(),
+            (std::vector<std::string>{"\x80x", "\xed\xa0\x80", "\xed\xbf\xbf", "p"}));
+  EXPECT_NE(to_json(record).find(R"("residual_drop_orders": {"\udc80x": 4.0, "\ud800": 5, "\udfff": 6.0, "p": 4.0})"),
+            std::string::npos)
+      << to_json(record);
+}
+
 TEST_F(ReviewAnalyzeTest, ACleanPassReportsEverythingWithoutNote) {
   write_metrics({{"n_primal_runs", "0"}, {"residual_drop_orders", R"({"p": 4.0, "U": null, "k": 3})"}});
   set_adv("residual_drop_orders_pass", Value(3));

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "log_analysis_fixture.hpp"
 #include "skyloft/errors.hpp"
@@ -38,6 +39,31 @@ TEST_F(LogAnalysisTest, ToleranceScriptThatIsNoRegularFileGivesTwoNulls) {
   dir.mkdir("folder.py");
   EXPECT_EQ(skill._parse_nlbgs_tolerances(Value(dir.str() + "/missing.py")), pair(Value(), Value()));
   EXPECT_EQ(skill._parse_nlbgs_tolerances(Value(dir.str() + "/folder.py")), pair(Value(), Value()));
+}
+
+// The system reads a path up to its first NUL, so a path holding one would
+// name the file before it: each operation that opens a path treats it as
+// naming no file, even when the text before the NUL names one.
+TEST_F(LogAnalysisTest, PathsHoldingANulNameNoFile) {
+  using namespace std::string_literals;
+  const std::string script = file("script.py", "NonlinearBlockGS(rtol=1e-6, atol=1e-9)").as_text();
+  const std::string log = file("worked.txt", "NL: NLBGS Converged\n").as_text();
+  for (const std::string& tail : {"\0junk"s, "\0"s}) {
+    EXPECT_EQ(skill._parse_nlbgs_tolerances(Value(script + tail)), pair(Value(), Value())) << tail.size();
+
+    try {
+      skill.parse_aero_struct_log(Value(log + tail));
+      ADD_FAILURE() << "read " << log;
+    } catch (const ValueError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "log_file " + to_json(Value(log + tail)) + " holds a NUL character, which no path can hold");
+    }
+
+    const Value data = skill.parse_aero_struct_log(Value(log));
+    const Value metrics = skill.build_aero_struct_metrics(data, Value(script + tail), Value(), Value());
+    EXPECT_EQ(metrics.as_map().at("rtol"), Value());
+    EXPECT_EQ(metrics.as_map().at("atol"), Value());
+  }
 }
 
 TEST_F(LogAnalysisTest, ToleranceScriptErrors) {

@@ -1,6 +1,7 @@
 #include "skyloft/json.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -18,6 +19,7 @@
 
 #include "skyloft/errors.hpp"
 #include "skyloft/float_text.hpp"
+#include "skyloft/path_text.hpp"
 #include "skyloft/utf8.hpp"
 
 namespace skyloft {
@@ -90,7 +92,8 @@ enum class Refusal { None, TooDeep, LoneSurrogate };
 // its size, so a large document holds no spare capacity.
 class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ValueBuilder> {
  public:
-  ValueBuilder(std::size_t max_depth, ConsumedText& consumed) : max_depth_(max_depth), consumed_(consumed) {}
+  ValueBuilder(std::size_t max_depth, LoneSurrogates surrogates, ConsumedText& consumed)
+      : max_depth_(max_depth), surrogates_(surrogates), consumed_(consumed) {}
 
   bool Null() { return add(); }
   bool Bool(bool b) { return add(b); }
@@ -100,13 +103,11 @@ class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Valu
   }
   bool NonFinite(double d) { return add(d); }
   bool String(const char* s, rapidjson::SizeType len, bool) {
-    if (!well_formed(s, len)) return false;
     consumed_.passed(s);
     return add(std::string(s, len));
   }
   bool StartObject() { return open(true); }
   bool Key(const char* s, rapidjson::SizeType len, bool) {
-    if (!well_formed(s, len)) return false;
     // The entry waits for its value; whatever nests inside that value is
     // taken off the stack again before the value arrives.
     entries_.emplace_back(std::string(s, len), Value());
@@ -139,6 +140,12 @@ class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Valu
   // The code point of the lone surrogate escape that stopped the parse.
   char32_t surrogate() const { return surrogate_; }
 
+  bool keeps_lone_surrogates() const { return surrogates_ == LoneSurrogates::Keep; }
+  void refuse_lone_surrogate(char32_t surrogate) {
+    refusal_ = Refusal::LoneSurrogate;
+    surrogate_ = surrogate;
+  }
+
  private:
   struct Frame {
     bool is_map;
@@ -168,24 +175,8 @@ class ValueBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Valu
     return true;
   }
 
-  // The document was valid UTF-8 before decoding, so ill-formed text can only
-  // come from a \u escape of a lone low surrogate (a high one without its
-  // partner the reader refuses itself); it is encoded as ED B0..BF xx.
-  bool well_formed(const char* s, std::size_t len) {
-    const char* end = s + len;
-    for (const char* p = s; (p = static_cast<const char*>(std::memchr(p, '\xED', static_cast<std::size_t>(end - p))));
-         ++p) {
-      if (end - p >= 3 && static_cast<unsigned char>(p[1]) >= 0xA0) {
-        refusal_ = Refusal::LoneSurrogate;
-        const auto low_bits = [p](int i) { return static_cast<char32_t>(static_cast<unsigned char>(p[i]) & 0x3F); };
-        surrogate_ = 0xD000 | (low_bits(1) << 6) | low_bits(2);
-        return false;
-      }
-    }
-    return true;
-  }
-
   std::size_t max_depth_;
+  LoneSurrogates surrogates_;
   ConsumedText& consumed_;
   std::vector<Frame> frames_;
   std::vector<Value> items_;
@@ -201,6 +192,138 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 const char* skip_digits(const char* p) {
   while (is_digit(*p)) ++p;
   return p;
+}
+
+// The bytes that end a run of plain text inside a string: the closing quote,
+// an escape, and control characters (the text's closing NUL among them).
+constexpr std::array<bool, 256> kStringStops = [] {
+  std::array<bool, 256> stops{};
+  for (int c = 0; c < 0x20; ++c) stops[static_cast<std::size_t>(c)] = true;
+  stops['"'] = true;
+  stops['\\'] = true;
+  return stops;
+}();
+
+// Four hexadecimal digits at `p`; nothing (and nothing read past the first
+// other byte) otherwise.
+std::optional<char32_t> hex4(const char* p) {
+  char32_t value = 0;
+  for (int i = 0; i < 4; ++i) {
+    const char c = p[i];
+    unsigned digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<unsigned>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    } else if (c >= 'A' && c <= 'F') {
+      digit = static_cast<unsigned>(c - 'A' + 10);
+    } else {
+      return std::nullopt;
+    }
+    value = (value << 4) | digit;
+  }
+  return value;
+}
+
+// The character a one-letter escape stands for, or 0.
+char simple_escape(char letter) {
+  switch (letter) {
+    case '"': return '"';
+    case '\\': return '\\';
+    case '/': return '/';
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    default: return 0;
+  }
+}
+
+char* put_utf8(char* out, char32_t cp) {
+  if (cp < 0x80) {
+    *out++ = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (cp >> 6));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | (cp >> 12));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | (cp >> 18));
+    *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+// How a kept lone surrogate is held (see utf8.hpp): \udc80..\udcff as the
+// byte it stands for, any other in its three-byte form; the writer turns
+// both back into the same escape.
+char* put_lone_surrogate(char* out, char32_t surrogate) {
+  if (surrogate >= 0xDC80 && surrogate <= 0xDCFF) {
+    *out++ = static_cast<char>(surrogate - 0xDC00);
+    return out;
+  }
+  std::string encoded;
+  append_encoded_surrogate(encoded, surrogate);
+  for (const char c : encoded) *out++ = c;
+  return out;
+}
+
+struct DecodedString {
+  char* end;   // end of the decoded text, which starts where the string's text did
+  char* next;  // after the closing quote; at a failure, where the fault starts
+  rapidjson::ParseErrorCode error;
+};
+
+// Decodes the text of a string (from after its opening quote) in place: the
+// decoded form is never longer than its source.  The reader's own decoder
+// refuses every lone surrogate escape, though RFC 8259 allows them and
+// common writers make them of bytes that are not UTF-8.
+DecodedString decode_string(char* p, ValueBuilder& handler) {
+  char* out = p;
+  for (;;) {
+    char* const run = p;
+    while (!kStringStops[static_cast<unsigned char>(*p)]) ++p;
+    const auto run_length = static_cast<std::size_t>(p - run);
+    if (out != run) std::memmove(out, run, run_length);
+    out += run_length;
+    if (*p == '"') return {out, p + 1, rapidjson::kParseErrorNone};
+    if (*p != '\\') {
+      return {out, p,
+              *p == '\0' ? rapidjson::kParseErrorStringMissQuotationMark : rapidjson::kParseErrorStringEscapeInvalid};
+    }
+    char* const escape = p;
+    if (p[1] != 'u') {
+      const char c = simple_escape(p[1]);
+      if (c == 0) return {out, escape, rapidjson::kParseErrorStringEscapeInvalid};
+      *out++ = c;
+      p += 2;
+      continue;
+    }
+    const std::optional<char32_t> unit = hex4(p + 2);
+    if (!unit) return {out, escape, rapidjson::kParseErrorStringUnicodeEscapeInvalidHex};
+    p += 6;
+    char32_t cp = *unit;
+    if (is_surrogate(cp)) {
+      std::optional<char32_t> low;
+      if (cp <= 0xDBFF && p[0] == '\\' && p[1] == 'u') low = hex4(p + 2);
+      if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00);
+        p += 6;
+      } else if (handler.keeps_lone_surrogates()) {
+        out = put_lone_surrogate(out, cp);
+        continue;
+      } else {
+        handler.refuse_lone_surrogate(cp);
+        return {out, escape, rapidjson::kParseErrorStringUnicodeSurrogateInvalid};
+      }
+    }
+    out = put_utf8(out, cp);
+  }
 }
 
 }  // namespace
@@ -262,32 +385,50 @@ void rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, rapidjson::C
   if (!ok) RAPIDJSON_PARSE_ERROR(kParseErrorTermination, start);
 }
 
+// Strings are read by our own decoder, which keeps lone surrogate escapes
+// where the caller asks for it.
+template <>
+template <>
+void rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, rapidjson::CrtAllocator>::ParseString<
+    skyloft::kParseFlags, rapidjson::InsituStringStream, skyloft::ValueBuilder>(rapidjson::InsituStringStream& is,
+                                                                               skyloft::ValueBuilder& handler,
+                                                                               bool isKey) {
+  char* const text = is.src_ + 1;  // after the opening quote
+  const skyloft::DecodedString decoded = skyloft::decode_string(text, handler);
+  if (decoded.error != kParseErrorNone) {
+    RAPIDJSON_PARSE_ERROR(decoded.error, static_cast<std::size_t>(decoded.next - is.head_));
+  }
+  is.src_ = decoded.next;
+  const auto length = static_cast<SizeType>(decoded.end - text);
+  const bool ok = isKey ? handler.Key(text, length, false) : handler.String(text, length, false);
+  if (!ok) RAPIDJSON_PARSE_ERROR(kParseErrorTermination, is.Tell());
+}
+
 namespace skyloft {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// A JSON text of one UTF-8 text value: escapes for the quote, the backslash
-// and control characters; a byte that is not part of valid UTF-8 (a text
-// can hold one when it came from a file name, not from a document) as the
-// lone-surrogate escape \udcNN that a surrogate-escaping decoder gives it, so
-// the output is always valid UTF-8.
+// A JSON text of one text value: escapes for the quote, the backslash and
+// control characters; what is not a character (a byte that is not part of
+// valid UTF-8, from a file name, or a lone surrogate kept from a document)
+// as the \uXXXX escape of its surrogate, so the output is always valid UTF-8.
 void write_text(std::string& out, const std::string& text) {
   out += '"';
-  std::size_t pos = 0;
-  while (pos < text.size()) {
+  CharacterReader reader(text);
+  while (!reader.done()) {
+    const std::size_t pos = reader.position();
     const auto c = static_cast<unsigned char>(text[pos]);
     if (c >= 0x80) {
-      const std::size_t len = valid_utf8_length(text, pos);
-      if (len == 0) {
-        out += fmt::format("\\udc{:02x}", c);
-        ++pos;
+      const char32_t cp = reader.next();
+      if (is_surrogate(cp)) {
+        out += fmt::format("\\u{:04x}", static_cast<unsigned>(cp));
       } else {
-        out.append(text, pos, len);
-        pos += len;
+        out.append(text, pos, reader.position() - pos);
       }
       continue;
     }
+    reader.next();
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -303,7 +444,6 @@ void write_text(std::string& out, const std::string& text) {
           out += static_cast<char>(c);
         }
     }
-    ++pos;
   }
   out += '"';
 }
@@ -375,11 +515,12 @@ struct ParseFailure {
 
 // Parses `buffer` in place: its bytes are changed, so a caller that reports
 // a failure takes the position from its own copy of the text.
-std::optional<ParseFailure> parse_in_place(std::string& buffer, std::size_t max_depth, Value& out) {
+std::optional<ParseFailure> parse_in_place(std::string& buffer, std::size_t max_depth, LoneSurrogates surrogates,
+                                           Value& out) {
   rapidjson::InsituStringStream stream(buffer.data());
   rapidjson::Reader reader;
   ConsumedText consumed(buffer);
-  ValueBuilder builder(max_depth, consumed);
+  ValueBuilder builder(max_depth, surrogates, consumed);
   const rapidjson::ParseResult ok = reader.Parse<kParseFlags>(stream, builder);
   if (!ok) {
     switch (builder.refusal()) {
@@ -427,6 +568,7 @@ void reject_invalid_utf8(std::string_view text, std::string_view source) {
 
 // The whole content of a file, read once into a buffer of its size.
 std::string file_bytes(const std::filesystem::path& path) {
+  require_path_without_nul(path.native(), "the path");
   // A directory opens as a stream on this platform and reads as empty; it is
   // a file error, not an empty document.
   std::error_code ec;
@@ -462,20 +604,23 @@ std::string document_text(const std::filesystem::path& path, Utf8Mode mode) {
 
 }  // namespace
 
-Value parse_json(std::string_view text, std::string_view source, std::size_t max_depth) {
+Value parse_json(std::string_view text, std::string_view source, std::size_t max_depth, LoneSurrogates surrogates) {
   reject_byte_order_mark(text, source);
   reject_invalid_utf8(text, source);
   std::string buffer(text);
   Value value;
-  if (const auto failure = parse_in_place(buffer, max_depth, value)) throw_decode_error(source, text, *failure);
+  if (const auto failure = parse_in_place(buffer, max_depth, surrogates, value)) {
+    throw_decode_error(source, text, *failure);
+  }
   return value;
 }
 
-Value read_json_file(const std::filesystem::path& path, Utf8Mode mode, std::size_t max_depth) {
+Value read_json_file(const std::filesystem::path& path, Utf8Mode mode, LoneSurrogates surrogates,
+                     std::size_t max_depth) {
   std::string text = document_text(path, mode);
   reject_byte_order_mark(text, path.string());
   Value value;
-  if (const auto failure = parse_in_place(text, max_depth, value)) {
+  if (const auto failure = parse_in_place(text, max_depth, surrogates, value)) {
     // The parse changed the buffer; the position is told on the text as read.
     throw_decode_error(path.string(), document_text(path, mode), *failure);
   }

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "skyloft/errors.hpp"
+#include "skyloft/utf8.hpp"
 
 namespace skyloft {
 
@@ -90,7 +91,7 @@ bool Value::is_set() const {
 
 std::size_t Value::length() const {
   switch (kind()) {
-    case Kind::Text: return as_text().size();
+    case Kind::Text: return code_point_count(as_text());
     case Kind::List: return as_list().size();
     case Kind::Map: return as_map().size();
     default:

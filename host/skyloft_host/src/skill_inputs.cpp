@@ -30,7 +30,7 @@ std::optional<KeptInputs> read_kept(const fs::path& file) {
   if (!fs::is_regular_file(file, ec)) return std::nullopt;
   // The file holds each input two levels down ({"inputs": {name: value}}),
   // so an input nested as deep as a document may be still reads back.
-  const Value document = read_json_file(file, Utf8Mode::Strict, kMaxJsonDepth + 2);
+  const Value document = read_json_file(file, Utf8Mode::Strict, LoneSurrogates::Refuse, kMaxJsonDepth + 2);
   const Value* inputs = document.is_map() ? document.as_map().find("inputs") : nullptr;
   if (inputs == nullptr || !inputs->is_map()) {
     throw ValueError(fmt::format("{} does not hold kept inputs; remove it to start afresh", file.string()));

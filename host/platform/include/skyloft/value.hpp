@@ -98,7 +98,8 @@ class Value {
   // true for everything else, NaN included.
   bool is_set() const;
 
-  // Number of items of a text (bytes), list or mapping; a TypeError otherwise.
+  // Number of entries of a text (its characters, as `code_point_count`
+  // counts them), list or mapping; a TypeError otherwise.
   std::size_t length() const;
 
   // Structural equality: same kind and same content (3 != 3.0; NaN equals NaN
