@@ -59,7 +59,8 @@ done
 
 cat >&2 <<NOTE
 main: done. Figures: http://127.0.0.1:8001/cfd.html (also mesh.html, optimization.html,
-main: fea_mesh.html, aero_struct.html, aero_struct_optimization.html)  3-D view: http://127.0.0.1:8002/
+main: fea_mesh.html, aero_struct.html, aero_struct_optimization.html)
+main: list of the 3-D files (not rendered): http://127.0.0.1:8002/
 main: stop the servers with: kill \$(cat $case_dir/.skyloft/server-*.pid)
 NOTE
 [[ $study_passed -eq 1 ]]
