@@ -326,7 +326,7 @@ TEST(JsonWrite, BytesThatAreNotUtf8AreWrittenAsSurrogateEscapes) {
   EXPECT_EQ(to_json(Value("\xed\xb2\xb2")), R"("\udced\udcb2\udcb2")");
   for (const std::string bytes :
        {"\xed\xaf\xbf\x80", "\xed\xa0\x80\xed\xb0\x80", "\xed\xa0\x80\xff", "\xc3\xa9\x80", "\xed\xed\xb2\xb2",
-        "\xed\xaf\xbf\xed\xaf\xbf\x80b\xed\xa0\x80!"}) {
+        "\xed\xaf\xbf\xed\xaf\xbf\x80" "b\xed\xa0\x80!"}) {
     EXPECT_EQ(parse_json(to_json(Value(bytes)), "doc", kMaxJsonDepth, LoneSurrogates::Keep), Value(bytes));
   }
   EXPECT_EQ(to_json(Value("caf\xc3\xa9 \xf0\x9f\x98\x80")), "\"caf\xc3\xa9 \xf0\x9f\x98\x80\"");

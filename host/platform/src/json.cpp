@@ -260,17 +260,15 @@ char* put_utf8(char* out, char32_t cp) {
 }
 
 // How a kept lone surrogate is held (see utf8.hpp): \udc80..\udcff as the
-// byte it stands for, any other in its three-byte form; the writer turns
-// both back into the same escape.
+// byte it stands for, any other in its three-byte form (which put_utf8
+// writes for a surrogate as for any code point below U+10000); the writer
+// turns both back into the same escape.
 char* put_lone_surrogate(char* out, char32_t surrogate) {
   if (surrogate >= 0xDC80 && surrogate <= 0xDCFF) {
     *out++ = static_cast<char>(surrogate - 0xDC00);
     return out;
   }
-  std::string encoded;
-  append_encoded_surrogate(encoded, surrogate);
-  for (const char c : encoded) *out++ = c;
-  return out;
+  return put_utf8(out, surrogate);
 }
 
 struct DecodedString {

@@ -168,10 +168,4 @@ bool code_point_less(std::string_view a, std::string_view b) {
   return x.done() && !y.done();
 }
 
-void append_encoded_surrogate(std::string& out, char32_t surrogate) {
-  out += static_cast<char>(0xE0 | (surrogate >> 12));
-  out += static_cast<char>(0x80 | ((surrogate >> 6) & 0x3F));
-  out += static_cast<char>(0x80 | (surrogate & 0x3F));
-}
-
 }  // namespace skyloft

@@ -68,9 +68,6 @@ struct CodePointOrder {
   bool operator()(std::string_view a, std::string_view b) const { return code_point_less(a, b); }
 };
 
-// Appends the three-byte form of a surrogate (U+D800..U+DFFF).
-void append_encoded_surrogate(std::string& out, char32_t surrogate);
-
 inline bool is_surrogate(char32_t cp) { return cp >= 0xD800 && cp <= 0xDFFF; }
 
 }  // namespace skyloft
