@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,14 @@ class EndToEnd : public ::testing::Test {
  protected:
   EndToEnd() : gallery(free_port()), viewer(free_port()) {}
 
-  // The servers outlive the command; end the ones it started here.
+  // The servers outlive the command; end the ones it started here.  A failed
+  // test shows what the servers logged, since the case directory goes.
   ~EndToEnd() override {
+    if (HasFailure()) {
+      for (const char* log : {"log_html.txt", "log_trame.txt"}) {
+        if (dir.exists(log)) std::cerr << "--- " << log << " ---\n" << read_file(dir.str() + "/" + log) << "\n";
+      }
+    }
     host::stop_host_server(dir.path(), gallery);
     host::stop_host_server(dir.path(), viewer);
   }
