@@ -28,11 +28,13 @@ const Map& metrics_object(const Value& document, std::string_view file) {
   return document.as_map();
 }
 
+// Figure identifiers in code-point order; repeated ones collapse.
+using FigureSet = std::set<std::string, CodePointOrder>;
+
 // Identifiers that must be found: the fixed figures and one pressure-profile
-// figure per suffix; repeated suffixes collapse.  The set keeps code-point order.
-std::set<std::string, CodePointOrder> required_figures(const WingSkill& skill, const MetricsReviewItems& items,
-                                       std::string_view case_name) {
-  std::set<std::string, CodePointOrder> required;
+// figure per suffix.
+FigureSet required_figures(const WingSkill& skill, const MetricsReviewItems& items, std::string_view case_name) {
+  FigureSet required;
   for (const std::string_view figure : items.fixed_figures) required.insert(figure_identifier(case_name, figure));
   const Value suffixes = call_host(skill.host_functions().pressure_profile_plot_suffixes,
                                    List{adv_value(skill, "pressure_profile_fractions")});
@@ -42,7 +44,7 @@ std::set<std::string, CodePointOrder> required_figures(const WingSkill& skill, c
   return required;
 }
 
-List missing_figures(const std::set<std::string, CodePointOrder>& required, const List& plots) {
+List missing_figures(const FigureSet& required, const List& plots) {
   List missing;
   for (const std::string& identifier : required) {
     const bool found =

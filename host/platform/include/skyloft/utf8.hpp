@@ -39,7 +39,7 @@ std::string drop_invalid_utf8(std::string_view bytes);
 // length.
 class CharacterReader {
  public:
-  explicit CharacterReader(std::string_view text, std::size_t pos = 0) : text_(text), pos_(pos) {}
+  explicit CharacterReader(std::string_view text) : text_(text) {}
 
   bool done() const { return pos_ >= text_.size(); }
   // Offset of the next character's first byte.
@@ -51,7 +51,7 @@ class CharacterReader {
 
  private:
   std::string_view text_;
-  std::size_t pos_;
+  std::size_t pos_ = 0;
   // The run of encoded high surrogates that `pos_` lies in ends here; whether
   // its bytes stand for themselves.
   std::size_t run_end_ = 0;
