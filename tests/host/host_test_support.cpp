@@ -73,9 +73,13 @@ Outcome run_skyloft(const std::vector<std::string>& args) {
 
 namespace {
 
-bool can_listen_on(int port) {
+bool can_bind(int port, bool reuse_address) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
+  if (reuse_address) {
+    const int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  }
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -86,6 +90,8 @@ bool can_listen_on(int port) {
 }
 
 }  // namespace
+
+bool port_takeable_by_server(int port) { return can_bind(port, true); }
 
 // Test processes run side by side, and a server starts some time after its
 // port was picked, so a port the kernel merely found free could be picked by
@@ -105,7 +111,7 @@ int free_port() {
     const std::string lock_path = (folder / std::to_string(port)).string();
     const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) continue;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !can_listen_on(port)) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !can_bind(port, false)) {
       ::close(fd);
       continue;
     }

@@ -29,6 +29,11 @@ Outcome run_skyloft(const std::vector<std::string>& args);
 // process on this machine is given while this one runs.
 int free_port();
 
+// Whether a server could listen on the port now: bound as `skyloft-serve`
+// binds, so that connections of an earlier server still in TIME_WAIT do not
+// count, but a socket that some process listens on does.
+bool port_takeable_by_server(int port);
+
 // Polls `done` until it holds or `limit` passes; returns whether it held.
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60));
 

@@ -8,8 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fmt/format.h>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -79,6 +78,61 @@ void write_all(int fd, const char* text) {
   _exit(127);
 }
 
+// A file of /proc, read whole; nullopt when it cannot be. Reading one can
+// fail midway when its process ends meanwhile (ESRCH), which must not throw
+// as a stream's read error does.
+std::optional<std::string> read_proc_file(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  while (true) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      ::close(fd);
+      if (n < 0) return std::nullopt;
+      return text;
+    }
+  }
+}
+
+// What /proc/PID/stat says of a process.
+struct StatFields {
+  char state = 0;    // of its main thread
+  long group = 0;    // its process group
+  long threads = 0;  // threads not yet reaped, a zombie main thread among them
+};
+
+std::optional<StatFields> read_stat(const fs::path& path) {
+  const auto read = read_proc_file(path);
+  if (!read) return std::nullopt;
+  const std::string& text = *read;
+  // "pid (command) state ppid pgrp ... num_threads ...": the command may
+  // hold blanks and parentheses.
+  const auto close_paren = text.rfind(')');
+  if (close_paren == std::string::npos) return std::nullopt;
+  std::istringstream fields(text.substr(close_paren + 1));
+  StatFields stat;
+  long parent = 0;
+  if (!(fields >> stat.state >> parent >> stat.group)) return std::nullopt;
+  // session, tty, tty group, flags, four fault counts, four times, priority, nice
+  std::string skipped;
+  for (int field = 0; field < 14; ++field) fields >> skipped;
+  if (!(fields >> stat.threads)) return std::nullopt;
+  return stat;
+}
+
+// A process has ended only when every one of its threads has: its main
+// thread can be a zombie while others still run, and the process keeps its
+// descriptors (a listening socket among them) until the last one ends.  The
+// thread count is the kernel's own, taken at once; walking the threads'
+// folders instead can miss threads that end during the walk.
+bool has_ended(const StatFields& stat) {
+  return (stat.state == 'Z' || stat.state == 'X') && stat.threads <= 1;
+}
+
 [[noreturn]] void fork_failed() { throw FileError(fmt::format("cannot start a process: {}", std::strerror(errno))); }
 
 }  // namespace
@@ -144,14 +198,10 @@ pid_t spawn_detached(const ProcessSpec& spec) {
 bool process_alive(pid_t pid) {
   if (pid <= 0) return false;
   if (::kill(pid, 0) != 0 && errno != EPERM) return false;
-  // A zombie has ended although it can still be signalled.
-  std::ifstream stat(fmt::format("/proc/{}/stat", pid));
-  if (!stat) return true;
-  const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const auto close_paren = text.rfind(')');
-  if (close_paren == std::string::npos || close_paren + 2 >= text.size()) return true;
-  const char state = text[close_paren + 2];
-  return state != 'Z' && state != 'X';
+  // A zombie can still be signalled. When its state cannot be read, the
+  // signal's answer stands.
+  const auto stat = read_stat(fmt::format("/proc/{}/stat", pid));
+  return !stat || !has_ended(*stat);
 }
 
 bool process_group_alive(pid_t group) {
@@ -159,30 +209,18 @@ bool process_group_alive(pid_t group) {
   if (::kill(-group, 0) != 0 && errno == ESRCH) return false;
   // Ended members that nobody has reaped yet still receive signals.
   std::error_code ec;
-  fs::directory_iterator entries("/proc", ec);
-  if (ec) return true;
-  for (const auto& entry : entries) {
-    const std::string name = entry.path().filename().string();
+  for (fs::directory_iterator entry("/proc", ec), end; !ec && entry != end; entry.increment(ec)) {
+    const std::string name = entry->path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // "pid (command) state ppid pgrp ...": the command may hold blanks and parentheses.
-    const auto close_paren = text.rfind(')');
-    if (close_paren == std::string::npos) continue;
-    std::istringstream fields(text.substr(close_paren + 1));
-    char state = 0;
-    long parent = 0;
-    long member_of = 0;
-    if (!(fields >> state >> parent >> member_of)) continue;
-    if (member_of == group && state != 'Z' && state != 'X') return true;
+    const auto stat = read_stat(entry->path() / "stat");
+    if (stat && stat->group == group && !has_ended(*stat)) return true;
   }
-  return false;
+  // A listing that failed told nothing of the members it did not reach.
+  return static_cast<bool>(ec);
 }
 
 std::string process_command_line(pid_t pid) {
-  std::ifstream in(fmt::format("/proc/{}/cmdline", pid), std::ios::binary);
-  if (!in) return {};
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return read_proc_file(fmt::format("/proc/{}/cmdline", pid)).value_or(std::string());
 }
 
 bool end_process(pid_t pid, std::chrono::milliseconds grace) {
