@@ -3,7 +3,6 @@
 // first argument appears (or a minute passes), then the process ends.
 
 #include <pthread.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
